@@ -1,0 +1,222 @@
+#include "install/extract.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <memory>
+
+#include "install/identity.h"
+#include "install/paths.h"
+#include "system/error.h"
+#include "system/files.h"
+
+namespace zv {
+namespace {
+
+constexpr std::size_t CHUNK_SIZE = 1048576;
+
+std::string locked_file_message(const std::string& destination) {
+    return "Cannot overwrite a locked installation file:\n" + destination +
+           "\n\nClose Zorvik apps and any window using this file, then run the installer again.";
+}
+
+bool is_font_file(const std::string& path) {
+    const std::string name = last_component(path);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    std::string extension = name.substr(dot);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension == ".otf" || extension == ".ttf";
+}
+
+// A failure of the ZIP reader, described in its own words.
+class ZipFailure : public InstallerError {
+  public:
+    using InstallerError::InstallerError;
+};
+
+[[noreturn]] void throw_zip_error(zip_error_t* error, const std::string& context) {
+    std::string message = context + ": " + zip_error_strerror(error);
+    zip_error_fini(error);
+    throw ZipFailure(message);
+}
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct MemberCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using MemberStream = std::unique_ptr<zip_file_t, MemberCloser>;
+
+Archive open_archive(const std::string& payload_zip) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_file_create(payload_zip.c_str(), 0, -1, &error);
+    if (source == nullptr) {
+        throw_zip_error(&error, "Cannot open the installer payload " + payload_zip);
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        throw_zip_error(&error, "Cannot open the installer payload " + payload_zip);
+    }
+    return Archive(archive);
+}
+
+std::vector<ZipMember> list_members(zip_t* archive) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<ZipMember> members;
+    members.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t info;
+        zip_stat_init(&info);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info) != 0) {
+            throw ZipFailure("Cannot read the installer payload: " +
+                             std::string(zip_strerror(archive)));
+        }
+        ZipMember member;
+        member.name = info.name != nullptr ? info.name : "";
+        member.is_directory = !member.name.empty() && member.name.back() == '/';
+        member.size = info.size;
+        member.crc32 = info.crc;
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+// Copies one member into *destination*. Access failures surface as std::system_error, failures
+// of the archive as ZipFailure.
+void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
+                  const std::string& destination, std::vector<char>& buffer) {
+    MemberStream stream(zip_fopen_index(archive, index, 0));
+    if (!stream) {
+        throw ZipFailure("Cannot read " + member.name +
+                         " from the installer payload: " + zip_strerror(archive));
+    }
+    OutputFile out(destination);
+    for (;;) {
+        const zip_int64_t n = zip_fread(stream.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            throw ZipFailure("Cannot read " + member.name +
+                             " from the installer payload: " + zip_file_strerror(stream.get()));
+        }
+        if (n == 0) {
+            break;
+        }
+        out.write(buffer.data(), static_cast<std::size_t>(n));
+    }
+    out.close();
+}
+
+}  // namespace
+
+std::uint32_t crc32_file(const std::string& path) {
+    InputFile file(path);
+    std::vector<unsigned char> buffer(CHUNK_SIZE);
+    uLong crc = 0;
+    for (std::size_t n; (n = file.read(buffer.data(), buffer.size())) > 0;) {
+        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
+    }
+    return static_cast<std::uint32_t>(crc & 4294967295UL);
+}
+
+bool destination_matches_zip_member(const std::string& destination, const ZipMember& member) {
+    try {
+        if (!is_regular_file(destination)) {
+            return false;
+        }
+        InputFile file(destination);
+        if (file.size() != member.size) {
+            return false;
+        }
+        return crc32_file(destination) == member.crc32;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> member_relative_components(std::string_view name) {
+    const auto refuse = [&name]() {
+        throw InstallerError("The installer payload is damaged: the entry \"" + std::string(name) +
+                             "\" would be written outside the installation folder.");
+    };
+    if (name.empty()) {
+        return {};
+    }
+    if (name.front() == '/' || name.front() == '\\' || name.find(':') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos) {
+        refuse();
+    }
+    std::vector<std::string> components = split_path(name, PathStyle::windows).components;
+    for (const std::string& component : components) {
+        if (component == "..") {
+            refuse();
+        }
+    }
+    if (!components.empty() && components.front() == PRODUCT_NAME) {
+        components.erase(components.begin());
+    }
+    return components;
+}
+
+void extract_payload(const std::string& payload_zip, const std::string& target,
+                     const ProgressCallback& progress) {
+    Archive archive = open_archive(payload_zip);
+    const std::vector<ZipMember> members = list_members(archive.get());
+
+    int total = 0;
+    for (const ZipMember& member : members) {
+        total += member.is_directory ? 0 : 1;
+    }
+    total = std::max(total, 1);
+    int done = 0;
+    std::vector<char> buffer(CHUNK_SIZE);
+    const char sep = path_separator(native_path_style());
+
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        const ZipMember& member = members[index];
+        const std::vector<std::string> components = member_relative_components(member.name);
+        if (components.empty()) {
+            continue;
+        }
+        std::string relative;
+        for (const std::string& component : components) {
+            if (!relative.empty()) {
+                relative += sep;
+            }
+            relative += component;
+        }
+        const std::string destination = join_path(target, relative);
+        if (member.is_directory) {
+            create_directories(destination);
+            continue;
+        }
+        if (!destination_matches_zip_member(destination, member)) {
+            create_directories(parent_path(destination));
+            try {
+                write_member(archive.get(), index, member, destination, buffer);
+            } catch (const std::system_error& failure) {
+                if (!is_access_denied(failure.code())) {
+                    throw;
+                }
+                if (!destination_matches_zip_member(destination, member) &&
+                    !is_font_file(destination)) {
+                    rethrow_as(locked_file_message(destination));
+                }
+            }
+        }
+        ++done;
+        if (progress && done % 5 == 0) {
+            progress(done, total);
+        }
+    }
+}
+
+}  // namespace zv

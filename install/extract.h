@@ -1,0 +1,41 @@
+// Unpacking the payload archive into the installation folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+// Called with (files done, files in total) after every fifth file.
+using ProgressCallback = std::function<void(int done, int total)>;
+
+// What the extraction uses of one archive member.
+struct ZipMember {
+    std::string name;
+    bool is_directory = false;
+    std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;
+};
+
+// The CRC-32 of a file's contents, read in 1 MiB chunks.
+std::uint32_t crc32_file(const std::string& path);
+
+// Whether the file at *destination* already holds exactly the member's contents: same size, and
+// only then the same CRC-32. Any failure on the way answers false.
+bool destination_matches_zip_member(const std::string& destination, const ZipMember& member);
+
+// The member's path below the installation folder as components, with a leading top folder named
+// like the product removed; empty when nothing is left. Throws InstallerError for a name that
+// could write outside the folder: absolute, with a drive or network prefix, with a ".."
+// component, or with a ":" (an alternate data stream).
+std::vector<std::string> member_relative_components(std::string_view name);
+
+// Unpacks *payload_zip* into *target*, rewriting only files whose size or CRC-32 differs.
+void extract_payload(const std::string& payload_zip, const std::string& target,
+                     const ProgressCallback& progress = {});
+
+}  // namespace zv

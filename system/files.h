@@ -1,0 +1,89 @@
+// File-system helpers. Paths are UTF-8 texts; failures of the system are thrown as
+// std::system_error whose text names the path and carries the system's description.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+// Conversions between the UTF-8 path texts of the program and std::filesystem paths.
+std::filesystem::path fs_path(const std::string& text);
+std::string path_text(const std::filesystem::path& path);
+
+// Whether an entry of any kind (file, folder, link, even a dangling one) exists at *path*.
+bool path_exists(const std::string& path);
+bool is_regular_file(const std::string& path);
+bool is_directory(const std::string& path);
+
+// Creates *path* and its parents; an existing folder is fine.
+void create_directories(const std::string& path);
+
+// Removes *path* if it exists and is a regular file; every failure is ignored.
+void remove_file_if_exists(const std::string& path) noexcept;
+
+// Removes the folder *path* if it is empty; every failure is ignored.
+void remove_empty_dir(const std::string& path) noexcept;
+
+// Names of the entries directly inside *folder*; empty when it cannot be listed.
+std::vector<std::string> list_directory(const std::string& folder);
+
+// The sum of the sizes of all files under *folder*; empty when any of it cannot be read.
+std::optional<std::uint64_t> tree_size(const std::string& folder);
+
+// Removes the tree *path*, skipping every file or folder that cannot be removed. Links and
+// junctions inside the tree are removed themselves; what they point to is never touched.
+void remove_tree_best_effort(const std::string& path) noexcept;
+
+// Writes *text* to *path* as it stands (no byte-order mark, no added line break), replacing an
+// existing file.
+void write_text_file(const std::string& path, const std::string& text);
+
+// Reads a whole file.
+std::string read_text_file(const std::string& path);
+
+// Copies *source* over *destination*, keeping the modification time and the attributes.
+void copy_file_with_times(const std::string& source, const std::string& destination);
+
+// *path* made absolute with links resolved; a missing tail is kept as written.
+std::string resolve_path(const std::string& path);
+
+// A file opened for reading in chunks.
+class InputFile {
+  public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Reads up to *size* bytes; 0 at the end of the file.
+    std::size_t read(void* buffer, std::size_t size);
+    std::uint64_t size() const;
+
+  private:
+    std::string path_;
+    std::intptr_t handle_;
+};
+
+// A file opened for writing, created or truncated.
+class OutputFile {
+  public:
+    explicit OutputFile(const std::string& path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(const void* data, std::size_t size);
+    // Closes the file, reporting a failure to flush it; the destructor closes silently.
+    void close();
+
+  private:
+    std::string path_;
+    std::intptr_t handle_;
+};
+
+}  // namespace zv

@@ -1,0 +1,36 @@
+#include <locale.h>
+
+#include <clocale>
+#include <cwctype>
+
+#include "system/text.h"
+#include "system/utf8.h"
+
+namespace zv {
+namespace {
+
+locale_t unicode_locale() {
+    static const locale_t locale = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        return l != nullptr ? l : newlocale(LC_CTYPE_MASK, "C", nullptr);
+    }();
+    return locale;
+}
+
+}  // namespace
+
+std::string to_lower(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_code_point(text, [&out](char32_t c, std::string_view raw) {
+        if (c == invalid_code_point) {
+            out += raw;
+        } else {
+            append_utf8(
+                out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode_locale())));
+        }
+    });
+    return out;
+}
+
+}  // namespace zv
