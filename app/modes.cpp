@@ -14,7 +14,7 @@
 namespace zv {
 namespace {
 
-int run_uninstall(const std::string& target, bool quiet, std::ostream& out) {
+int run_uninstall(const std::string& target, bool quiet, std::ostream& out, std::ostream& err) {
     try {
         const UninstallDialogs boxes{ask_yes_no_box, show_info_box};
         perform_uninstall(target, quiet, quiet ? nullptr : &boxes);
@@ -23,7 +23,13 @@ int run_uninstall(const std::string& target, bool quiet, std::ostream& out) {
         if (quiet) {
             out << "UNINSTALL_FAILED=" << failure.what() << '\n' << std::flush;
         } else {
-            show_error_box(std::string("Uninstall failed:\n") + failure.what());
+            const std::string message = std::string("Uninstall failed:\n") + failure.what();
+            try {
+                show_error_box(message);
+            } catch (const std::exception&) {
+                // No window system to show the box on: the standard error stream is left.
+                err << message << '\n' << std::flush;
+            }
         }
         return 1;
     }
@@ -47,7 +53,7 @@ int run_installer(const std::vector<std::string>& arguments, std::ostream& out, 
     const std::string target = invocation.target.value_or(normalize_path(default_install_dir()));
     switch (invocation.mode) {
         case RunMode::uninstall:
-            return run_uninstall(target, invocation.quiet, out);
+            return run_uninstall(target, invocation.quiet, out, err);
         case RunMode::smoke_install:
             return run_smoke_install(target, out, err);
         case RunMode::window:

@@ -1,0 +1,116 @@
+#include "ui/tcl.h"
+
+#include <tcl.h>
+#include <tk.h>
+
+#include "system/error.h"
+
+#if TCL_MAJOR_VERSION < 9
+using Tcl_Size = int;
+#endif
+
+namespace zv {
+namespace {
+
+std::string result_text(Tcl_Interp* interp) { return Tcl_GetStringResult(interp); }
+
+Tcl_Obj* new_string(std::string_view text) {
+    return Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size()));
+}
+
+int run_command(void* data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* command = static_cast<TclInterpreter::Command*>(data);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < objc; ++i) {
+        Tcl_Size length = 0;
+        const char* text = Tcl_GetStringFromObj(objv[i], &length);
+        arguments.emplace_back(text, static_cast<std::size_t>(length));
+    }
+    try {
+        Tcl_SetObjResult(interp, new_string((*command)(arguments)));
+        return TCL_OK;
+    } catch (const std::exception& failure) {
+        Tcl_SetObjResult(interp, new_string(failure.what()));
+        return TCL_ERROR;
+    }
+}
+
+void delete_command(void*) {}
+
+}  // namespace
+
+TclInterpreter::TclInterpreter() : interp_(nullptr) {
+    static const bool found = [] {
+        Tcl_FindExecutable(nullptr);
+        return true;
+    }();
+    (void)found;
+    interp_ = Tcl_CreateInterp();
+    if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
+        const std::string message = "The window system cannot be started: " + result_text(interp_);
+        Tcl_DeleteInterp(interp_);
+        throw InstallerError(message);
+    }
+}
+
+TclInterpreter::~TclInterpreter() {
+    Tcl_DeleteInterp(interp_);
+}
+
+std::string TclInterpreter::call(const std::vector<std::string>& words) {
+    std::vector<Tcl_Obj*> objects;
+    objects.reserve(words.size());
+    for (const std::string& word : words) {
+        Tcl_Obj* object = new_string(word);
+        Tcl_IncrRefCount(object);
+        objects.push_back(object);
+    }
+    const int status = Tcl_EvalObjv(interp_, static_cast<Tcl_Size>(objects.size()),
+                                    objects.data(), TCL_EVAL_GLOBAL);
+    for (Tcl_Obj* object : objects) {
+        Tcl_DecrRefCount(object);
+    }
+    if (status != TCL_OK) {
+        throw InstallerError(result_text(interp_));
+    }
+    return result_text(interp_);
+}
+
+std::string TclInterpreter::call(std::initializer_list<std::string_view> words) {
+    return call(std::vector<std::string>(words.begin(), words.end()));
+}
+
+std::string TclInterpreter::eval_script(const char* script) {
+    if (Tcl_EvalEx(interp_, script, -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+        throw InstallerError(result_text(interp_));
+    }
+    return result_text(interp_);
+}
+
+void TclInterpreter::create_command(const std::string& name, Command command) {
+    commands_.push_back(std::make_unique<Command>(std::move(command)));
+    Tcl_CreateObjCommand(interp_, name.c_str(), run_command, commands_.back().get(),
+                         delete_command);
+}
+
+std::string TclInterpreter::get_var(const std::string& name) {
+    const char* value = Tcl_GetVar(interp_, name.c_str(), TCL_GLOBAL_ONLY);
+    if (value == nullptr) {
+        throw InstallerError("No such variable: " + name);
+    }
+    return value;
+}
+
+void TclInterpreter::set_var(const std::string& name, const std::string& value) {
+    Tcl_Obj* object = new_string(value);
+    Tcl_IncrRefCount(object);
+    Tcl_Obj* stored = Tcl_SetVar2Ex(interp_, name.c_str(), nullptr, object, TCL_GLOBAL_ONLY);
+    Tcl_DecrRefCount(object);
+    if (stored == nullptr) {
+        throw InstallerError(result_text(interp_));
+    }
+}
+
+void run_tk_main_loop() { Tk_MainLoop(); }
+
+}  // namespace zv

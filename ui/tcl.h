@@ -1,0 +1,55 @@
+// The one Tcl interpreter of the process, with Tk loaded, owned by the UI thread.
+//
+// Commands are built as lists of words and evaluated with Tcl_EvalObjv, so user text (a folder
+// path) is always one word and never becomes script text.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Tcl_Interp;
+struct Tcl_Obj;
+
+namespace zv {
+
+class TclInterpreter {
+public:
+    // Creates the interpreter and loads Tk; the root window "." exists afterwards. Throws
+    // InstallerError when Tk cannot start (for example without a display).
+    TclInterpreter();
+    ~TclInterpreter();
+    TclInterpreter(const TclInterpreter&) = delete;
+    TclInterpreter& operator=(const TclInterpreter&) = delete;
+
+    // Evaluates one command given as its words and returns the result. Throws InstallerError
+    // with Tcl's message on failure.
+    std::string call(const std::vector<std::string>& words);
+    std::string call(std::initializer_list<std::string_view> words);
+
+    // Evaluates a fixed script written in the program (never one with user text in it).
+    std::string eval_script(const char* script);
+
+    // Registers a command that calls back into C++ with the command's arguments (after the name);
+    // its return value becomes the command's result. An exception becomes a Tcl error.
+    using Command = std::function<std::string(const std::vector<std::string>& arguments)>;
+    void create_command(const std::string& name, Command command);
+
+    // Reads and writes a global variable.
+    std::string get_var(const std::string& name);
+    void set_var(const std::string& name, const std::string& value);
+
+    Tcl_Interp* raw() const { return interp_; }
+
+private:
+    Tcl_Interp* interp_;
+    std::vector<std::unique_ptr<Command>> commands_;
+};
+
+// Runs Tk's event loop until no main window is left.
+void run_tk_main_loop();
+
+}  // namespace zv
