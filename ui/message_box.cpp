@@ -19,9 +19,9 @@ std::string show_box(const char* icon, const char* type, const std::string& mess
     const char* owner = ".zorvik_box_owner";
     tcl.call({"toplevel", owner});
     tcl.call({"wm", "withdraw", owner});
-    std::vector<std::string> words = {"tk_messageBox", "-parent", owner, "-title",
-                                      std::string(PRODUCT_NAME), "-icon", icon, "-type", type,
-                                      "-message", message};
+    std::vector<std::string> words = {
+        "tk_messageBox", "-parent", owner,      "-title", std::string(PRODUCT_NAME), "-icon", icon,
+        "-type",         type,      "-message", message};
     if (std::string_view(type) == "yesno") {
         words.insert(words.end(), {"-default", "yes"});
     }
@@ -42,8 +42,12 @@ bool ask_yes_no_box(const std::string& question) {
     return show_box("question", "yesno", question) == "yes";
 }
 
-void show_info_box(const std::string& message) { show_box("info", "ok", message); }
+void show_info_box(const std::string& message) {
+    show_box("info", "ok", message);
+}
 
-void show_error_box(const std::string& message) { show_box("error", "ok", message); }
+void show_error_box(const std::string& message) {
+    show_box("error", "ok", message);
+}
 
 }  // namespace zv

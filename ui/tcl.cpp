@@ -12,7 +12,9 @@ using Tcl_Size = int;
 namespace zv {
 namespace {
 
-std::string result_text(Tcl_Interp* interp) { return Tcl_GetStringResult(interp); }
+std::string result_text(Tcl_Interp* interp) {
+    return Tcl_GetStringResult(interp);
+}
 
 Tcl_Obj* new_string(std::string_view text) {
     return Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size()));
@@ -65,8 +67,8 @@ std::string TclInterpreter::call(const std::vector<std::string>& words) {
         Tcl_IncrRefCount(object);
         objects.push_back(object);
     }
-    const int status = Tcl_EvalObjv(interp_, static_cast<Tcl_Size>(objects.size()),
-                                    objects.data(), TCL_EVAL_GLOBAL);
+    const int status = Tcl_EvalObjv(interp_, static_cast<Tcl_Size>(objects.size()), objects.data(),
+                                    TCL_EVAL_GLOBAL);
     for (Tcl_Obj* object : objects) {
         Tcl_DecrRefCount(object);
     }
@@ -111,6 +113,8 @@ void TclInterpreter::set_var(const std::string& name, const std::string& value) 
     }
 }
 
-void run_tk_main_loop() { Tk_MainLoop(); }
+void run_tk_main_loop() {
+    Tk_MainLoop();
+}
 
 }  // namespace zv

@@ -17,7 +17,7 @@ struct Tcl_Obj;
 namespace zv {
 
 class TclInterpreter {
-public:
+  public:
     // Creates the interpreter and loads Tk; the root window "." exists afterwards. Throws
     // InstallerError when Tk cannot start (for example without a display).
     TclInterpreter();
@@ -44,7 +44,7 @@ public:
 
     Tcl_Interp* raw() const { return interp_; }
 
-private:
+  private:
     Tcl_Interp* interp_;
     std::vector<std::unique_ptr<Command>> commands_;
 };

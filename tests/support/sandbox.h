@@ -1,0 +1,62 @@
+// Test helpers: a private temporary folder with the user's environment pointed into it, files
+// written and read in one call, and the built program run as a child process.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zv::test {
+
+// A fresh temporary folder, removed with everything in it at the end of the test. While it
+// lives, HOME, LOCALAPPDATA, APPDATA, USERPROFILE and TEMP point into it, so nothing outside
+// changes; the previous values come back afterwards.
+class Sandbox {
+  public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string path(const std::string& relative) const;
+
+  private:
+    std::string root_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Sets or clears an environment variable for the rest of the scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+
+  private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+void write_file(const std::string& path, const std::string& contents);
+std::string read_file(const std::string& path);
+bool exists(const std::string& path);
+
+struct RunResult {
+    int exit_status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs *program* with *arguments* in *working_dir* (the current folder when empty), standard
+// input closed, and returns its exit status and output.
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& working_dir = "");
+
+// The built installer.
+inline std::string installer_program() {
+    return ZV_PROGRAM;
+}
+
+}  // namespace zv::test
