@@ -171,29 +171,32 @@ void extract_payload(const std::string& payload_zip, const std::string& target,
     Archive archive = open_archive(payload_zip);
     const std::vector<ZipMember> members = list_members(archive.get());
 
+    // Every name is checked before anything is written, so a damaged archive changes nothing.
+    std::vector<std::string> relative_paths;
+    relative_paths.reserve(members.size());
+    const char sep = path_separator(native_path_style());
     int total = 0;
     for (const ZipMember& member : members) {
-        total += member.is_directory ? 0 : 1;
-    }
-    total = std::max(total, 1);
-    int done = 0;
-    std::vector<char> buffer(CHUNK_SIZE);
-    const char sep = path_separator(native_path_style());
-
-    for (std::size_t index = 0; index < members.size(); ++index) {
-        const ZipMember& member = members[index];
-        const std::vector<std::string> components = member_relative_components(member.name);
-        if (components.empty()) {
-            continue;
-        }
         std::string relative;
-        for (const std::string& component : components) {
+        for (const std::string& component : member_relative_components(member.name)) {
             if (!relative.empty()) {
                 relative += sep;
             }
             relative += component;
         }
-        const std::string destination = join_path(target, relative);
+        relative_paths.push_back(std::move(relative));
+        total += member.is_directory ? 0 : 1;
+    }
+    total = std::max(total, 1);
+    int done = 0;
+    std::vector<char> buffer(CHUNK_SIZE);
+
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        const ZipMember& member = members[index];
+        if (relative_paths[index].empty()) {
+            continue;
+        }
+        const std::string destination = join_path(target, relative_paths[index]);
         if (member.is_directory) {
             create_directories(destination);
             continue;

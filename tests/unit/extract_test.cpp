@@ -1,0 +1,281 @@
+#include "install/extract.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "support/sandbox.h"
+#include "support/zip_builder.h"
+#include "system/error.h"
+
+extern char** environ;
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::exists;
+using test::read_file;
+using test::Sandbox;
+using test::write_file;
+using test::write_zip;
+using test::ZipEntry;
+
+std::vector<ZipEntry> numbered_files(int count, const std::string& prefix = "") {
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back(
+            {prefix + "file" + std::to_string(i) + ".txt", "contents " + std::to_string(i)});
+    }
+    return entries;
+}
+
+struct Calls {
+    std::vector<std::pair<int, int>> seen;
+    ProgressCallback callback() {
+        return [this](int done, int total) { seen.emplace_back(done, total); };
+    }
+};
+
+using Progress = std::vector<std::pair<int, int>>;
+
+TEST(Crc32File, MatchesTheZipCrcAndHandlesEmptyFiles) {
+    Sandbox sandbox;
+    write_file(sandbox.path("check"), "123456789");
+    write_file(sandbox.path("empty"), "");
+    EXPECT_EQ(crc32_file(sandbox.path("check")), 0xCBF43926u);
+    EXPECT_EQ(crc32_file(sandbox.path("empty")), 0u);
+    EXPECT_THROW(crc32_file(sandbox.path("missing")), std::system_error);
+}
+
+TEST(DestinationMatches, ComparesSizeThenCrc) {
+    Sandbox sandbox;
+    const ZipMember member{"a.txt", false, 5, 0x3610A686u};  // CRC-32 of "hello"
+    write_file(sandbox.path("same"), "hello");
+    write_file(sandbox.path("other"), "jello");
+    write_file(sandbox.path("longer"), "hello!");
+    fs::create_directories(sandbox.path("folder"));
+    EXPECT_TRUE(destination_matches_zip_member(sandbox.path("same"), member));
+    EXPECT_FALSE(destination_matches_zip_member(sandbox.path("other"), member));
+    EXPECT_FALSE(destination_matches_zip_member(sandbox.path("longer"), member));
+    EXPECT_FALSE(destination_matches_zip_member(sandbox.path("folder"), member));
+    EXPECT_FALSE(destination_matches_zip_member(sandbox.path("missing"), member));
+}
+
+TEST(ExtractPayload, ReportsEveryFifthFileAndCountsNoFolders) {
+    struct Case {
+        std::vector<ZipEntry> entries;
+        Progress expected;
+    };
+    std::vector<ZipEntry> seven_with_folders = numbered_files(7, "d/");
+    seven_with_folders.insert(seven_with_folders.begin(), {"d/", ""});
+    seven_with_folders.push_back({"e/", ""});
+    const Case cases[] = {
+        {numbered_files(7), {{5, 7}}},
+        {numbered_files(4), {}},
+        {{{"a/", ""}, {"b/", ""}}, {}},
+        {seven_with_folders, {{5, 7}}},
+        {numbered_files(12), {{5, 12}, {10, 12}}},
+    };
+    for (const Case& c : cases) {
+        Sandbox sandbox;
+        write_zip(sandbox.path("payload.zip"), c.entries);
+        Calls calls;
+        extract_payload(sandbox.path("payload.zip"), sandbox.path("target"), calls.callback());
+        EXPECT_EQ(calls.seen, c.expected) << c.entries.size() << " entries";
+    }
+}
+
+TEST(ExtractPayload, SecondRunRewritesNothingButStillReportsProgress) {
+    Sandbox sandbox;
+    write_zip(sandbox.path("payload.zip"), numbered_files(10, "Zorvik Velnor/sub/"));
+    const std::string target = sandbox.path("target");
+    extract_payload(sandbox.path("payload.zip"), target);
+
+    // Date every file back; a rewrite would give it the time of writing.
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const auto& entry : fs::recursive_directory_iterator(target)) {
+        if (entry.is_regular_file()) {
+            fs::last_write_time(entry.path(), old_time);
+        }
+    }
+    Calls calls;
+    extract_payload(sandbox.path("payload.zip"), target, calls.callback());
+    EXPECT_EQ(calls.seen, (Progress{{5, 10}, {10, 10}}));
+    for (const auto& entry : fs::recursive_directory_iterator(target)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(entry.last_write_time(), old_time) << entry.path();
+        }
+    }
+}
+
+TEST(ExtractPayload, RewritesChangedFilesAndLeavesForeignFilesAlone) {
+    Sandbox sandbox;
+    write_zip(sandbox.path("payload.zip"),
+              {{"Zorvik Velnor/apps/a.exe", "new a"}, {"Zorvik Velnor/apps/b.exe", "same b"}});
+    const std::string target = sandbox.path("target");
+    write_file(target + "/apps/a.exe", "an older and longer a");
+    write_file(target + "/apps/b.exe", "same b");
+    write_file(target + "/apps/user-notes.txt", "mine");
+    extract_payload(sandbox.path("payload.zip"), target);
+    EXPECT_EQ(read_file(target + "/apps/a.exe"), "new a");
+    EXPECT_EQ(read_file(target + "/apps/b.exe"), "same b");
+    EXPECT_EQ(read_file(target + "/apps/user-notes.txt"), "mine");
+}
+
+TEST(ExtractPayload, StripsOnlyTheExactTopFolder) {
+    Sandbox sandbox;
+    write_zip(sandbox.path("payload.zip"), {{"Zorvik Velnor/apps/a.exe", "a"},
+                                            {"config/b.json", "b"},
+                                            {"zorvik velnor/c.txt", "c"},
+                                            {"Zorvik Velnor\\d.txt", "d"},
+                                            {"./Zorvik Velnor/./e.txt", "e"}});
+    const std::string target = sandbox.path("target");
+    extract_payload(sandbox.path("payload.zip"), target);
+    EXPECT_EQ(read_file(target + "/apps/a.exe"), "a");
+    EXPECT_EQ(read_file(target + "/config/b.json"), "b");
+    EXPECT_EQ(read_file(target + "/zorvik velnor/c.txt"), "c");
+    EXPECT_EQ(read_file(target + "/d.txt"), "d");
+    EXPECT_EQ(read_file(target + "/e.txt"), "e");
+}
+
+TEST(ExtractPayload, RefusesNamesThatLeaveTheTargetBeforeWritingAnything) {
+    for (const char* name :
+         {"../escape.txt", "Zorvik Velnor/../../escape.txt", "a/../../escape.txt", "/etc/escape",
+          "\\escape.txt", "C:/escape.txt", "C:escape.txt", "\\\\server\\share\\escape.txt",
+          "apps/file.exe:stream", "..\\escape.txt"}) {
+        Sandbox sandbox;
+        write_zip(sandbox.path("payload.zip"), {{"first.txt", "written before?"}, {name, "x"}});
+        const std::string target = sandbox.path("deep/target");
+        try {
+            extract_payload(sandbox.path("payload.zip"), target);
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const InstallerError& failure) {
+            EXPECT_NE(std::string(failure.what()).find(name), std::string::npos) << failure.what();
+        }
+        EXPECT_FALSE(exists(target + "/first.txt")) << name;
+        EXPECT_FALSE(exists(sandbox.path("deep/escape.txt"))) << name;
+        EXPECT_FALSE(exists(sandbox.path("escape.txt"))) << name;
+    }
+}
+
+// Random member names either are refused or land inside the target.
+TEST(MemberRelativeComponents, RandomNamesNeverLeaveTheTarget) {
+    const std::vector<std::string> pieces = {
+        "a",        "..",  ".",    "",  "/",  "\\", "C:", ":", "Zorvik Velnor",
+        "\xc3\xa9", "...", "a..b", " ", "//", "~"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        for (int n = static_cast<int>(random() % 7); n > 0; --n) {
+            name += pieces[random() % pieces.size()];
+        }
+        std::vector<std::string> components;
+        try {
+            components = member_relative_components(name);
+        } catch (const InstallerError&) {
+            continue;
+        }
+        for (const std::string& component : components) {
+            EXPECT_FALSE(component.empty() || component == "." || component == "..") << name;
+            EXPECT_EQ(component.find_first_of("/\\:"), std::string::npos) << name;
+        }
+    }
+}
+
+TEST(ExtractPayload, DamagedArchivesFailWithAMessageAndTouchNothingElse) {
+    Sandbox sandbox;
+    const std::string target = sandbox.path("target");
+    write_file(target + "/keep.txt", "user file");
+
+    write_zip(sandbox.path("good.zip"), {{"apps/a.exe", std::string(100000, 'a')}});
+    const std::string good = read_file(sandbox.path("good.zip"));
+    std::string bad_crc = good;
+    // Flip a byte of the stored CRC-32 in the local header (offset 14) and central directory.
+    bad_crc[14] = static_cast<char>(bad_crc[14] ^ 0x55);
+    const auto central = bad_crc.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    bad_crc[central + 16] = static_cast<char>(bad_crc[central + 16] ^ 0x55);
+    write_file(sandbox.path("bad_crc.zip"), bad_crc);
+    write_file(sandbox.path("truncated.zip"), good.substr(0, good.size() / 2));
+    write_file(sandbox.path("text.zip"), "this is not an archive");
+    write_file(sandbox.path("empty.zip"), "");
+
+    for (const char* name : {"bad_crc.zip", "truncated.zip", "text.zip", "empty.zip", "none.zip"}) {
+        try {
+            extract_payload(sandbox.path(name), target);
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const std::exception& failure) {
+            EXPECT_STRNE(failure.what(), "") << name;
+        }
+        EXPECT_EQ(read_file(target + "/keep.txt"), "user file");
+    }
+}
+
+TEST(ExtractPayload, LockedFilesFollowTheAccessRules) {
+    // A folder where a file should be refuses writing to everyone, root included.
+    Sandbox sandbox;
+    const std::string target = sandbox.path("target");
+    write_zip(sandbox.path("payload.zip"),
+              {{"assets/fonts/Inter.TTF", "font"}, {"apps/Zorvik Quor.exe", "program"}});
+    fs::create_directories(target + "/assets/fonts/Inter.TTF");
+    fs::create_directories(target + "/apps/Zorvik Quor.exe");
+    try {
+        extract_payload(sandbox.path("payload.zip"), target);
+        ADD_FAILURE() << "the blocked program was accepted";
+    } catch (const InstallerError& failure) {
+        const std::string destination = target + "/apps/Zorvik Quor.exe";
+        EXPECT_EQ(std::string(failure.what()),
+                  "Cannot overwrite a locked installation file:\n" + destination +
+                      "\n\nClose Zorvik apps and any window using this file, then run the "
+                      "installer again.");
+        try {
+            std::rethrow_if_nested(failure);
+            ADD_FAILURE() << "the access failure should be kept as the cause";
+        } catch (const std::system_error& cause) {
+            EXPECT_TRUE(is_access_denied(cause.code()));
+        }
+    }
+}
+
+TEST(ExtractPayload, ARunningProgramThatDiffersStopsTheInstallation) {
+    Sandbox sandbox;
+    const std::string target = sandbox.path("target");
+    const std::string program = target + "/apps/Zorvik Quor.exe";
+    fs::create_directories(target + "/apps");
+    fs::copy_file("/bin/sleep", program);
+    write_zip(sandbox.path("payload.zip"), {{"apps/Zorvik Quor.exe", "a newer program"}});
+
+    pid_t pid = 0;
+    const char* argv[] = {program.c_str(), "30", nullptr};
+    ASSERT_EQ(
+        posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    EXPECT_THROW(extract_payload(sandbox.path("payload.zip"), target), InstallerError);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    extract_payload(sandbox.path("payload.zip"), target);
+    EXPECT_EQ(read_file(program), "a newer program");
+}
+
+TEST(ExtractPayload, RunningProgramThatMatchesIsLeftAlone) {
+    Sandbox sandbox;
+    const std::string target = sandbox.path("target");
+    const std::string program = target + "/apps/Zorvik Quor.exe";
+    fs::create_directories(target + "/apps");
+    fs::copy_file("/bin/sleep", program);
+    write_zip(sandbox.path("payload.zip"), {{"apps/Zorvik Quor.exe", read_file("/bin/sleep")}});
+    pid_t pid = 0;
+    const char* argv[] = {program.c_str(), "30", nullptr};
+    ASSERT_EQ(
+        posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    EXPECT_NO_THROW(extract_payload(sandbox.path("payload.zip"), target));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace zv
