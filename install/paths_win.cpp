@@ -1,0 +1,9 @@
+#include "install/paths.h"
+
+namespace zv {
+
+PathStyle native_path_style() {
+    return PathStyle::windows;
+}
+
+}  // namespace zv
