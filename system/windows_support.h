@@ -15,6 +15,10 @@ std::string narrow(std::wstring_view text);
 // when it is long, so paths beyond 260 characters work.
 std::wstring win32_path(const std::string& path);
 
+// The system folder (normally C:\Windows\System32), from which the system's own tools are
+// started by full path, never looked up beside the installer or in the current folder.
+std::string system_folder();
+
 // Win32 error codes, described by FormatMessageW.
 const std::error_category& win32_category();
 

@@ -49,4 +49,13 @@ std::wstring win32_path(const std::string& path) {
     return L"\\\\?\\" + full;
 }
 
+std::string system_folder() {
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return "C:\\Windows\\System32";
+    }
+    return narrow(std::wstring_view(buffer, length));
+}
+
 }  // namespace zv
