@@ -17,7 +17,7 @@ namespace {
 int run_uninstall(const std::string& target, bool quiet, std::ostream& out, std::ostream& err) {
     try {
         const UninstallDialogs boxes{ask_yes_no_box, show_info_box};
-        perform_uninstall(target, quiet, quiet ? nullptr : &boxes);
+        perform_uninstall(target, quiet, boxes);
         return 0;
     } catch (const std::exception& failure) {
         if (quiet) {

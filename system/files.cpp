@@ -93,7 +93,9 @@ void remove_tree_at(const fs::path& path) noexcept {
     if (ec || !fs::exists(status)) {
         return;
     }
-    if (fs::is_directory(status)) {
+    // Asked first and separately: where the library cannot tell links apart (mingw's reports what
+    // a junction points to), descending would remove files outside the tree.
+    if (!is_link(path_text(path)) && fs::is_directory(status)) {
         std::vector<fs::path> children;
         for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
             children.push_back(it->path());

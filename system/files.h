@@ -20,6 +20,11 @@ bool path_exists(const std::string& path);
 bool is_regular_file(const std::string& path);
 bool is_directory(const std::string& path);
 
+// Whether *path* itself is a symbolic link or another redirection to elsewhere (a junction or any
+// reparse point on Windows), whatever it points to. Recursive removal removes such an entry
+// instead of descending into it.
+bool is_link(const std::string& path);
+
 // Creates *path* and its parents; an existing folder is fine.
 void create_directories(const std::string& path);
 

@@ -149,6 +149,11 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
     }
 }
 
+bool is_link(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::string resolve_path(const std::string& path) {
     std::error_code ec;
     auto resolved =

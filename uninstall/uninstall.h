@@ -3,17 +3,48 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "system/processes.h"
 
 namespace zv {
 
-// The questions and the closing note of an interactive uninstall.
+// The questions and the closing note of an interactive uninstall: the standard message boxes in
+// the program, something that answers by itself in tests.
 struct UninstallDialogs {
     std::function<bool(const std::string& question)> ask_yes_no;
     std::function<void(const std::string& message)> inform;
 };
 
-// Removes the installation in *target*. With *quiet* nothing is asked or shown and *dialogs* may
-// be null. Returns normally when done and when the user declined a question.
-void perform_uninstall(const std::string& target, bool quiet, const UninstallDialogs* dialogs);
+inline constexpr const char* NOT_AN_INSTALLATION_MESSAGE =
+    "A valid Zorvik Velnor installation was not found.";
+inline constexpr const char* CONFIRM_UNINSTALL_QUESTION =
+    "Are you sure you want to uninstall Zorvik Velnor?";
+inline constexpr const char* UNINSTALLED_MESSAGE = "Zorvik Velnor has been uninstalled.";
+
+// Removes the installation in *target* (a leading "~" stands for the home folder): after the
+// safety test and, unless *quiet*, the user's consent, it ends the suite's applications running
+// from the folder, removes the shortcuts and the uninstall entry, and removes the folder, at once
+// or, when this program runs from inside it, by a script after this process has exited. With
+// *quiet* nothing is asked or shown. Returns normally when done and when the user declined a
+// question (then nothing has changed). Throws InstallerError for a folder that is not an
+// installation, before anything is changed.
+void perform_uninstall(const std::string& target, bool quiet, const UninstallDialogs& dialogs);
+
+// *target* with a leading "~" (alone or before a separator) replaced by the home folder, in
+// normal form; any other path unchanged.
+std::string expand_home(const std::string& target);
+
+// The question asked before running applications are ended.
+std::string running_applications_question(const std::vector<RunningProcess>& running);
+
+// Ends the *running* applications: at once when *quiet*, otherwise after asking. False when the
+// user said No (and nothing was ended); true when there was nothing to end.
+bool close_running_applications(const std::vector<RunningProcess>& running, bool quiet,
+                                const UninstallDialogs& dialogs);
+
+// Whether the running program lies inside *target* (both resolved, whole components compared
+// without regard to case). False when it cannot be told.
+bool runs_from_inside(const std::string& target);
 
 }  // namespace zv

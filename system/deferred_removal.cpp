@@ -1,0 +1,90 @@
+#include "system/deferred_removal.h"
+
+#include "system/environment.h"
+#include "system/files.h"
+
+namespace zv {
+namespace {
+
+std::string join_lines(std::initializer_list<std::string> lines, const char* separator) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string cmd_removal_script(unsigned long pid) {
+    const std::string id = std::to_string(pid);
+    // The folder is read with delayed expansion from the environment of cmd.exe: the script file
+    // is read in the console's code page and "%" would be expanded, while "!VAR!" hands over the
+    // text as it is. Delayed expansion ends before the last line, so a "!" in the script's own
+    // path cannot disturb its removal.
+    return join_lines(
+        {
+            "@echo off",
+            "setlocal EnableDelayedExpansion",
+            ":wait_" + id,
+            "tasklist /FI \"PID eq " + id + "\" | find \"" + id + "\" >nul",
+            "if not errorlevel 1 (ping 127.0.0.1 -n 2 >nul & goto wait_" + id + ")",
+            "for /L %%i in (1,1,30) do (",
+            "  rmdir /s /q \"!ZORVIK_REMOVE_DIR!\" 2>nul",
+            "  if not exist \"!ZORVIK_REMOVE_DIR!\" goto done",
+            "  ping 127.0.0.1 -n 2 >nul",
+            ")",
+            ":done",
+            "endlocal",
+            "del \"%~f0\"",
+        },
+        "\r\n");
+}
+
+std::string sh_removal_script(unsigned long pid) {
+    const std::string id = std::to_string(pid);
+    // A process that has exited but not yet been collected by its parent ("Z" in its stat line)
+    // counts as ended. rm never follows a symbolic link: it removes the link.
+    return join_lines(
+        {
+            "#!/bin/sh",
+            "while kill -0 " + id + " 2>/dev/null; do",
+            "  case $(sed -n 's/.*) \\(.\\).*/\\1/p' /proc/" + id +
+                "/stat 2>/dev/null) in Z) break ;; esac",
+            "  sleep 1",
+            "done",
+            "attempt=0",
+            "while [ \"$attempt\" -lt 30 ]; do",
+            "  rm -rf -- \"$ZORVIK_REMOVE_DIR\" 2>/dev/null",
+            "  [ -e \"$ZORVIK_REMOVE_DIR\" ] || [ -L \"$ZORVIK_REMOVE_DIR\" ] || break",
+            "  attempt=$((attempt + 1))",
+            "  sleep 1",
+            "done",
+            "rm -f -- \"$0\"",
+        },
+        "\n");
+}
+
+std::string removal_script_name(unsigned long pid, const std::string& extension) {
+    return "zorvik_uninstall_" + std::to_string(pid) + extension;
+}
+
+EnvironmentAdditions removal_environment(const std::string& target) {
+    return {{REMOVE_DIR_VARIABLE, resolve_path(target)}};
+}
+
+std::string removal_working_dir() {
+    if (auto temp = get_env("TEMP"); temp && !temp->empty()) {
+        return *temp;
+    }
+    return home_dir();
+}
+
+void schedule_remove_install_dir(const std::string& target) {
+    schedule_removal_after_exit(target, current_process_id());
+}
+
+}  // namespace zv
