@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "install/identity.h"
+#include "support/sandbox.h"
+#include "system/registry.h"
+
+namespace zv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DESKTOP_SHORTCUT = "home/Desktop/Zorvik Quor.lnk";
+const std::string START_MENU = "home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Zorvik";
+
+// Waits up to 15 s for *condition*; the deferred script acts about once a second.
+template <typename Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 300 && !condition(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+bool has_entry() {
+    return registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY).has_value();
+}
+
+bool holds_removal_script(const std::string& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("zorvik_uninstall_", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An installation made by the unattended mode, with shortcuts beside it (which that mode does not
+// make) and user files around it that no uninstall may touch.
+class SmokeInstalled : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        target_ = sandbox_.path("home/AppData/Local/Programs/Zorvik Velnor");
+        const RunResult run = run_program(installer_program(), {"--smoke-install", target_});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        write_file(sandbox_.path(DESKTOP_SHORTCUT), "[Shortcut]");
+        write_file(sandbox_.path(START_MENU + "/Zorvik Kelvane.lnk"), "[Shortcut]");
+        keep_ = {
+            sandbox_.path("home/AppData/Local/Programs/Zorvik Velnor Old/apps/Zorvik Quor.exe"),
+            sandbox_.path("temp/keep.txt"), sandbox_.path("documents/keep.txt")};
+        for (const std::string& path : keep_) {
+            write_file(path, "user data");
+        }
+        fs::create_directory_symlink(sandbox_.path("documents"), target_ + "/apps/documents");
+        ASSERT_TRUE(has_entry());
+    }
+
+    void expect_removed() const {
+        EXPECT_FALSE(exists(target_));
+        EXPECT_FALSE(has_entry());
+        EXPECT_FALSE(exists(sandbox_.path(DESKTOP_SHORTCUT)));
+        EXPECT_FALSE(exists(sandbox_.path(START_MENU)));
+        expect_user_files_kept();
+    }
+
+    void expect_user_files_kept() const {
+        for (const std::string& path : keep_) {
+            EXPECT_EQ(exists(path) ? read_file(path) : "(missing)", "user data") << path;
+        }
+    }
+
+    Sandbox sandbox_;
+    std::string target_;
+    std::vector<std::string> keep_;
+};
+
+TEST_F(SmokeInstalled, QuietUninstallRemovesEverythingAndPrintsNothing) {
+    const RunResult run = run_program(installer_program(), {"--uninstall", "--quiet", target_});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    expect_removed();
+}
+
+TEST_F(SmokeInstalled, InstalledUninstallerLeavesTheFolderToAScriptThatOutlivesIt) {
+    const RunResult run =
+        run_program(target_ + "/Zorvik Uninstall.exe", {"--uninstall", "--quiet", target_});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(has_entry());
+    EXPECT_TRUE(eventually(
+        [&] { return !exists(target_) && !holds_removal_script(sandbox_.path("temp")); }));
+    expect_removed();
+}
+
+// A relative folder is the uninstaller's current folder, never the temporary folder in which the
+// script runs.
+TEST_F(SmokeInstalled, DotFromInsideTheFolderRemovesTheFolderAndNotTheTemporaryFolder) {
+    const RunResult run =
+        run_program(target_ + "/Zorvik Uninstall.exe", {"--uninstall", "--quiet", "."}, target_);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(eventually(
+        [&] { return !exists(target_) && !holds_removal_script(sandbox_.path("temp")); }));
+    expect_removed();
+}
+
+TEST_F(SmokeInstalled, RefusedFolderPrintsOneMarkerLineAndChangesNothing) {
+    fs::create_directories(sandbox_.path("empty/Zorvik Velnor"));
+    for (const std::string& refused :
+         {sandbox_.path("empty/Zorvik Velnor"), sandbox_.path("home"), std::string("/"),
+          sandbox_.path("home/AppData/Local/Programs/Zorvik Velnor Old")}) {
+        const RunResult run = run_program(installer_program(), {"--uninstall", "--quiet", refused});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, "UNINSTALL_FAILED=A valid Zorvik Velnor installation was not found.\n");
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_TRUE(exists(target_ + "/apps/Zorvik Quor.exe"));
+    EXPECT_TRUE(exists(sandbox_.path(DESKTOP_SHORTCUT)));
+    EXPECT_TRUE(has_entry());
+    expect_user_files_kept();
+}
+
+// Without a window system the question cannot be asked, so nothing may be removed.
+TEST_F(SmokeInstalled, InteractiveUninstallWithoutADisplayFailsAndChangesNothing) {
+    ScopedEnv no_display("DISPLAY", std::nullopt);
+    const RunResult run = run_program(installer_program(), {"--uninstall", target_});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("Uninstall failed:\n", 0), 0u) << run.err;
+    EXPECT_TRUE(exists(target_ + "/apps/Zorvik Quor.exe"));
+    EXPECT_TRUE(has_entry());
+}
+
+// What cannot be removed stays, with the folders above it; the rest goes and the uninstall
+// succeeds. Root may remove anything, so the uninstall runs as nobody.
+TEST(Uninstall, FilesThatCannotBeRemovedAreSkipped) {
+    if (::geteuid() != 0 || !exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root to run the program as another user";
+    }
+    Sandbox sandbox;
+    fs::permissions(sandbox.root(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string folder = sandbox.path("home/Zorvik Velnor");
+    write_file(folder + "/apps/Zorvik Quor.exe", "quor");
+    write_file(folder + "/data/locked/session.json", "session");
+    write_file(folder + "/data/other.json", "other");
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.root())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(folder + "/data/locked", fs::perms::owner_read | fs::perms::owner_exec);
+
+    const RunResult run =
+        run_program("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                         installer_program(), "--uninstall", "--quiet", folder});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(exists(folder + "/data/locked/session.json"));
+    EXPECT_FALSE(exists(folder + "/apps"));
+    EXPECT_FALSE(exists(folder + "/data/other.json"));
+}
+
+}  // namespace
+}  // namespace zv::test
