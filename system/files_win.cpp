@@ -108,6 +108,13 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
     }
 }
 
+bool is_link(const std::string& path) {
+    // Symbolic links, junctions and mount points are all reparse points.
+    const DWORD attributes = GetFileAttributesW(win32_path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 std::string resolve_path(const std::string& path) {
     const std::wstring full = win32_path(path);
     HANDLE file =

@@ -87,8 +87,8 @@ std::vector<RunningProcess> parse_process_query(std::string_view output, std::st
 std::vector<RunningProcess> query_running_processes(const std::string& powershell,
                                                     const std::string& target) {
     try {
-        return parse_process_query(run_and_capture(powershell, process_query_arguments()).output,
-                                   target);
+        const CapturedRun run = run_and_capture(powershell, process_query_arguments());
+        return parse_process_query(query_output_text(run.output), target);
     } catch (const std::system_error&) {
         return {};
     }

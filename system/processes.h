@@ -42,6 +42,11 @@ std::vector<std::string> process_query_arguments();
 // list. Paths are Windows paths.
 std::vector<RunningProcess> parse_process_query(std::string_view output, std::string_view target);
 
+// The query's captured output as UTF-8 text. Where PowerShell exists, it writes to a pipe in the
+// console's code page; what that code page cannot hold arrives as "?", and such a path is simply
+// not matched.
+std::string query_output_text(const std::string& bytes);
+
 // Runs the query with the PowerShell at *powershell* and returns what parse_process_query makes of
 // its output; a PowerShell that cannot be started gives an empty list. Its exit status is not
 // examined.

@@ -1,0 +1,22 @@
+#include "install/paths.h"
+#include "system/deferred_removal.h"
+#include "system/environment.h"
+#include "system/files.h"
+#include "system/windows_support.h"
+
+namespace zv {
+
+void schedule_removal_after_exit(const std::string& target, unsigned long pid) {
+    const EnvironmentAdditions environment = removal_environment(target);
+    const std::string script = join_path(temp_dir(), removal_script_name(pid, ".cmd"));
+    write_text_file(script, cmd_removal_script(pid));
+    try {
+        start_detached(system_folder() + "\\cmd.exe", {"/c", script}, removal_working_dir(),
+                       environment);
+    } catch (const std::exception&) {
+        remove_file_if_exists(script);
+        throw;
+    }
+}
+
+}  // namespace zv
