@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Tk smoke program for Windows (unless an .exe is given) and runs it under Wine in a
 # throwaway prefix and on a private Xvfb display (unless DISPLAY is set). Passes when the
-# executable imports only Windows' own DLLs, the window came up at 760x500, and Tcl found the
-# system encoding Windows reports (so the unpacked script library was used).
+# executable imports only Windows' own DLLs, the window came up at 760x500, Tcl found the
+# system encoding Windows reports (so the unpacked script library was used) and Tcl's zlib
+# command works on the single zlib of the build.
 #
 #   tests/wine/run-tk-smoke.sh [TK-SMOKE-EXE]
 #
@@ -69,9 +70,17 @@ else
     sed 's/^/report: /' "$report"
     field() { sed -n "s/^$1 //p" "$report"; }
     [[ $(field size) == 760x500 ]] || fail "window size $(field size), expected 760x500"
+    # Without a usable display Wine falls back to a null driver on which windows still get
+    # their size: only the screen size shows that Tk drew on our Xvfb.
+    if [[ -n $zv_xvfb_screen && $(field screen) != "$zv_xvfb_screen" ]]; then
+        fail "screen $(field screen), expected Xvfb's $zv_xvfb_screen"
+    fi
     encoding=$(field encoding)
     [[ -n $encoding && $encoding == "$(field expected-encoding)" ]] ||
         fail "system encoding '$encoding', Windows says '$(field expected-encoding)'"
+    [[ $(field os) == 10.0 ]] || fail "Windows version $(field os), expected 10.0 (winecfg -v win10)"
+    # The one zlib of the build (Debian's libz-mingw-w64) answers inside Tcl as well.
+    [[ $(field zlib-crc32) == 907060870 ]] || fail "Tcl's zlib crc32 of hello: $(field zlib-crc32)"
     left_behind=$(find "$WINEPREFIX/drive_c/users" -maxdepth 6 -name 'zv-tk-*' | head -n 1)
     [[ -z $left_behind ]] || fail "unpacked script library left behind: $left_behind"
 fi

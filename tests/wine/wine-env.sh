@@ -4,7 +4,8 @@
 #   zv_wine_require               install wine64 and Xvfb when missing (as root)
 #   zv_wine_sandbox DIR           HOME, WINEPREFIX etc. under DIR (a fresh temporary folder),
 #                                 a new 64-bit prefix that reports Windows 10
-#   zv_display_ensure DIR         use $DISPLAY if set, else start Xvfb on a free display
+#   zv_display_ensure DIR         use $DISPLAY if set, else start Xvfb on a free display with a
+#                                 screen of $zv_xvfb_screen (Wine's screen is then that size)
 #   zv_wine_sandbox_end           stop the prefix's wineserver and the Xvfb started here
 #
 # Every process of the prefix has ended when `wineserver -w` returns: wait with it before
@@ -40,14 +41,17 @@ zv_wine_sandbox() {
 }
 
 zv_xvfb_pid=
+zv_xvfb_screen=
 zv_display_ensure() {
     local root=$1
     if [[ -n ${DISPLAY-} ]]; then
         return 0
     fi
     local number_file=$root/xvfb-display
+    zv_xvfb_screen=1280x1024
     # -displayfd: Xvfb picks a free display itself and writes its number when it is ready.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" 2>"$root/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${zv_xvfb_screen}x24" -nolisten tcp 3>"$number_file" \
+        2>"$root/xvfb.log" &
     zv_xvfb_pid=$!
     local tries
     for ((tries = 0; tries < 200; ++tries)); do

@@ -7,8 +7,9 @@
 // root window to 760x500, lets Tk lay it out and writes what `winfo` reads back to REPORT-FILE
 // (a GUI program has no console). The folder is removed before the program ends.
 //
-// Report lines: "size WxH", "encoding <Tcl's system encoding>", "expected-encoding <cp<ACP>>",
-// "theme <ttk theme>", or "error <text>" when something failed.
+// Report lines: "size WxH" (the root window), "screen WxH", "encoding <Tcl's system encoding>",
+// "expected-encoding cp<ANSI code page>", "os <Windows version>", "theme <ttk theme>", "zlib-crc32
+// <of hello>", or "error <text>" when something failed.
 #include <tcl.h>
 #include <tk.h>
 #include <windows.h>
@@ -230,9 +231,14 @@ std::string show_window() {
         run(interp.get(), {"update"});
         report += "size " + run(interp.get(), {"winfo", "width", "."}) + "x" +
                   run(interp.get(), {"winfo", "height", "."}) + "\n";
+        report += "screen " + run(interp.get(), {"winfo", "screenwidth", "."}) + "x" +
+                  run(interp.get(), {"winfo", "screenheight", "."}) + "\n";
         report += "encoding " + run(interp.get(), {"encoding", "system"}) + "\n";
         report += "expected-encoding " + expected_system_encoding() + "\n";
+        report += "os " + run(interp.get(), {"set", "tcl_platform(osVersion)"}) + "\n";
         report += "theme " + run(interp.get(), {"ttk::style", "theme", "use"}) + "\n";
+        // Tcl's zlib command runs on the same zlib that libzip used to unpack the library.
+        report += "zlib-crc32 " + run(interp.get(), {"zlib", "crc32", "hello"}) + "\n";
         run(interp.get(), {"destroy", "."});
     }
     Tcl_Finalize();  // closes every file Tcl has open in the folder before it goes
