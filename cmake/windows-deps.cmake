@@ -14,7 +14,19 @@
 #                             TK_LIBRARY at tk8.6 before Tcl_FindExecutable
 #   ZV_TCLTK_LIBRARY_DIR      the folder holding that zip (an include folder for windres)
 #
-# Include it after project() in a build configured with cmake/mingw-w64-x86_64.cmake.
+# Include it after project() in a build configured with cmake/mingw-w64-x86_64.cmake:
+#
+#   project(... LANGUAGES C CXX RC)
+#   include(cmake/windows-deps.cmake)
+#   add_executable(app WIN32 main_win.cpp app.rc)
+#   target_link_libraries(app PRIVATE zv::tk zv::zip zv::json)
+#   target_include_directories(app PRIVATE $<$<COMPILE_LANGUAGE:RC>:${ZV_TCLTK_LIBRARY_DIR}>)
+#   set_source_files_properties(app.rc PROPERTIES OBJECT_DEPENDS "${ZV_TCLTK_LIBRARY_ZIP}")
+#
+# and in app.rc `#include "tk_base.rc"` and `ID RCDATA "tcltk-library.zip"`: windres finds both
+# through the include folders, so no build path is written into the resource script (see
+# tests/wine/tk-smoke for a complete example). Define BASE_NO_TK_ICON before including
+# tk_base.rc to bring an icon of your own named "tk".
 
 include_guard(GLOBAL)
 

@@ -7,7 +7,8 @@
 #
 #   tests/wine/run-tk-smoke.sh [TK-SMOKE-EXE]
 #
-# Needs the prefix of scripts/windows/build-deps.sh when it builds.
+# When it builds, it first runs scripts/windows/build-deps.sh (which does nothing when its
+# prefix is complete). Runs as root on Debian 12: installs Wine and Xvfb when they are missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -23,6 +24,7 @@ if [[ $# -eq 1 ]]; then
     exe=$(readlink -f "$1")
 else
     build=${ZV_TK_SMOKE_BUILD:-$repo/build/tk-smoke-windows}
+    "$repo/scripts/windows/build-deps.sh" >/dev/null # seconds when the prefix is complete
     cmake -S "$here/tk-smoke" -B "$build" --toolchain "$repo/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build" -j 2
