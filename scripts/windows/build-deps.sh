@@ -23,7 +23,8 @@
 # another folder (the key is then kept in the folder and a mismatch rebuilds it). A second run
 # over a complete prefix only checks that the packages are installed.
 #
-#   scripts/windows/build-deps.sh                 build if needed, print the prefix last
+#   scripts/windows/build-deps.sh                 build if needed; prints the prefix (the only
+#                                                 output on stdout, progress goes to stderr)
 #   scripts/windows/build-deps.sh --print-prefix  only print where the prefix is (no work)
 #
 # Runs as root on Debian 12 (apt-get install). The only network it uses is Debian's archive:
@@ -34,8 +35,12 @@ script=$(readlink -f "${BASH_SOURCE[0]}")
 repo=$(cd "$(dirname "$script")/../.." && pwd)
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
 key=$(cat "$script" "$toolchain" | sha256sum | cut -c1-16)
-prefix=${ZORVIK_WINDOWS_DEPS:-/var/cache/zorvik-velnor/windows-deps-$key}
+prefix=$(realpath -m "${ZORVIK_WINDOWS_DEPS:-/var/cache/zorvik-velnor/windows-deps-$key}")
 stamp_name=.zorvik-windows-deps
+if [[ $prefix =~ [[:space:]] ]]; then
+    echo "the prefix must not contain white space (Tcl's configure cannot cope): $prefix" >&2
+    exit 2
+fi
 
 if [[ ${1-} == --print-prefix ]]; then
     printf '%s\n' "$prefix"
@@ -72,8 +77,8 @@ done
 if ((${#missing[@]})); then
     log "installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt-get update -q >&2
+    apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
 fi
 
 # --- up to date? ----------------------------------------------------------------------------

@@ -80,6 +80,8 @@ else
     encoding=$(field encoding)
     [[ -n $encoding && $encoding == "$(field expected-encoding)" ]] ||
         fail "system encoding '$encoding', Windows says '$(field expected-encoding)'"
+    [[ $(field package-search) == private ]] ||
+        fail "Tcl searches packages outside its private library: $(field package-search)"
     [[ $(field os) == 10.0 ]] || fail "Windows version $(field os), expected 10.0 (winecfg -v win10)"
     # The one zlib of the build (Debian's libz-mingw-w64) answers inside Tcl as well.
     [[ $(field zlib-crc32) == 907060870 ]] || fail "Tcl's zlib crc32 of hello: $(field zlib-crc32)"

@@ -8,8 +8,9 @@
 // (a GUI program has no console). The folder is removed before the program ends.
 //
 // Report lines: "size WxH" (the root window), "screen WxH", "encoding <Tcl's system encoding>",
-// "expected-encoding cp<ANSI code page>", "os <Windows version>", "theme <ttk theme>", "zlib-crc32
-// <of hello>", or "error <text>" when something failed.
+// "expected-encoding cp<ANSI code page>", "package-search private|leaks <folder>",
+// "os <Windows version>", "theme <ttk theme>", "zlib-crc32 <of hello>", or "error <text>" when
+// something failed.
 #include <tcl.h>
 #include <tk.h>
 #include <windows.h>
@@ -209,6 +210,55 @@ std::string run(Tcl_Interp* interp, std::initializer_list<std::string_view> word
     return {result, static_cast<std::size_t>(length)};
 }
 
+// Like run(), for a command whose result is a list.
+std::vector<std::string> run_list(Tcl_Interp* interp,
+                                  std::initializer_list<std::string_view> words) {
+    run(interp, words);
+    Tcl_Size count = 0;
+    Tcl_Obj** elements = nullptr;
+    if (Tcl_ListObjGetElements(interp, Tcl_GetObjResult(interp), &count, &elements) != TCL_OK) {
+        throw std::runtime_error(error_of(interp));
+    }
+    std::vector<std::string> out;
+    for (Tcl_Size i = 0; i < count; ++i) {
+        out.emplace_back(Tcl_GetString(elements[i]));
+    }
+    return out;
+}
+
+std::string utf8_path(const fs::path& path) {
+    std::u8string text = path.generic_u8string();
+    return {text.begin(), text.end()};
+}
+
+// Tcl would also look for packages beside the executable (its ../lib), in TCLLIBPATH and in
+// TCL8.x_TM_PATH. The installer may start from a folder that others can write to, so only the
+// private library may supply Tcl code: called after Tcl_Init, before Tk_Init loads msgcat.
+void confine_package_search(Tcl_Interp* interp, const fs::path& library) {
+    run(interp, {"set", "::auto_path", ""});
+    run(interp, {"lappend", "::auto_path", utf8_path(library / L"tcl8.6")});
+    for (const std::string& path : run_list(interp, {"::tcl::tm::path", "list"})) {
+        run(interp, {"::tcl::tm::path", "remove", path});
+    }
+    run(interp, {"::tcl::tm::path", "add", utf8_path(library / L"tcl8" / L"8.5")});
+}
+
+// "private" when every folder Tcl searches for packages lies inside the library folder.
+std::string package_search(Tcl_Interp* interp, const fs::path& library) {
+    std::string inside = utf8_path(library) + "/";
+    std::vector<std::string> paths = run_list(interp, {"set", "::auto_path"});
+    for (const std::string& path : run_list(interp, {"::tcl::tm::path", "list"})) {
+        paths.push_back(path);
+    }
+    for (const std::string& path : paths) {
+        std::string normal = run(interp, {"file", "normalize", path});
+        if (normal.compare(0, inside.size(), inside) != 0) {
+            return "leaks " + path;
+        }
+    }
+    return "private";
+}
+
 std::string expected_system_encoding() {
     UINT acp = GetACP();
     return acp == CP_UTF8 ? "utf-8" : "cp" + std::to_string(acp);
@@ -224,7 +274,11 @@ std::string show_window() {
     Tcl_FindExecutable(nullptr);  // Windows asks GetModuleFileNameW itself
     {
         Interp interp(Tcl_CreateInterp());
-        if (Tcl_Init(interp.get()) != TCL_OK || Tk_Init(interp.get()) != TCL_OK) {
+        if (Tcl_Init(interp.get()) != TCL_OK) {
+            throw std::runtime_error(error_of(interp.get()));
+        }
+        confine_package_search(interp.get(), library.path());
+        if (Tk_Init(interp.get()) != TCL_OK) {
             throw std::runtime_error(error_of(interp.get()));
         }
         run(interp.get(), {"wm", "geometry", ".", "760x500"});
@@ -235,6 +289,7 @@ std::string show_window() {
                   run(interp.get(), {"winfo", "screenheight", "."}) + "\n";
         report += "encoding " + run(interp.get(), {"encoding", "system"}) + "\n";
         report += "expected-encoding " + expected_system_encoding() + "\n";
+        report += "package-search " + package_search(interp.get(), library.path()) + "\n";
         report += "os " + run(interp.get(), {"set", "tcl_platform(osVersion)"}) + "\n";
         report += "theme " + run(interp.get(), {"ttk::style", "theme", "use"}) + "\n";
         // Tcl's zlib command runs on the same zlib that libzip used to unpack the library.
