@@ -182,7 +182,7 @@ using Interp = std::unique_ptr<Tcl_Interp, InterpDeleter>;
 
 std::string error_of(Tcl_Interp* interp) {
     std::string text = Tcl_GetStringResult(interp);
-    if (const char* info = Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY)) {
+    if (const char* info = Tcl_GetVar2(interp, "errorInfo", nullptr, TCL_GLOBAL_ONLY)) {
         text += " | ";
         text += info;
     }
