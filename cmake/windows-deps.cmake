@@ -1,0 +1,113 @@
+# Imported targets for the third-party libraries of the Windows build, all taken from the prefix
+# that scripts/windows/build-deps.sh makes (see that script for what is in it and why).
+#
+#   zv::tk     static Tk + Tcl (+ Tcl's stub library), STATIC_BUILD, Windows system libraries;
+#              for resource scripts it also adds Tk's rc folder, so `#include "tk_base.rc"` works
+#   zv::tcl    static Tcl alone (a program without a window)
+#   zv::zip    static libzip
+#   zv::zlib   the one zlib of the build (Debian's libz-mingw-w64-dev), also inside zv::tcl/zv::zip
+#   zv::json   nlohmann-json headers
+#
+#   ZV_TK_RC_DIR              Tk's win/rc folder (tk_base.rc, its cursors and bitmaps)
+#   ZV_TCLTK_LIBRARY_ZIP      the trimmed Tcl/Tk script library; unpacked it holds tcl8.6/,
+#                             tcl8/8.5/ (modules) and tk8.6/: point TCL_LIBRARY at tcl8.6 and
+#                             TK_LIBRARY at tk8.6 before Tcl_FindExecutable
+#   ZV_TCLTK_LIBRARY_DIR      the folder holding that zip (an include folder for windres)
+#
+# Include it after project() in a build configured with cmake/mingw-w64-x86_64.cmake:
+#
+#   project(... LANGUAGES C CXX RC)
+#   include(cmake/windows-deps.cmake)
+#   add_executable(app WIN32 main_win.cpp app.rc)
+#   target_link_libraries(app PRIVATE zv::tk zv::zip zv::json)
+#   target_include_directories(app PRIVATE $<$<COMPILE_LANGUAGE:RC>:${ZV_TCLTK_LIBRARY_DIR}>)
+#   set_source_files_properties(app.rc PROPERTIES OBJECT_DEPENDS "${ZV_TCLTK_LIBRARY_ZIP}")
+#
+# and in app.rc `#include "tk_base.rc"` and `ID RCDATA "tcltk-library.zip"`: windres finds both
+# through the include folders, so no build path is written into the resource script (see
+# tests/wine/tk-smoke for a complete example). Define BASE_NO_TK_ICON before including
+# tk_base.rc to bring an icon of your own named "tk".
+
+include_guard(GLOBAL)
+
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    message(FATAL_ERROR "windows-deps.cmake is for the mingw-w64 cross build "
+                        "(--toolchain cmake/mingw-w64-x86_64.cmake)")
+endif()
+
+if(NOT ZORVIK_WINDOWS_DEPS)
+    if(DEFINED ENV{ZORVIK_WINDOWS_DEPS})
+        set(ZORVIK_WINDOWS_DEPS "$ENV{ZORVIK_WINDOWS_DEPS}")
+    else()
+        execute_process(
+            COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/build-deps.sh"
+                    --print-prefix
+            OUTPUT_VARIABLE ZORVIK_WINDOWS_DEPS
+            OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+endif()
+set(_zv_deps "${ZORVIK_WINDOWS_DEPS}")
+if(NOT IS_ABSOLUTE "${_zv_deps}")
+    message(FATAL_ERROR "ZORVIK_WINDOWS_DEPS must be an absolute path, not ${_zv_deps}")
+endif()
+if(NOT EXISTS "${_zv_deps}/.zorvik-windows-deps")
+    message(FATAL_ERROR "No complete Windows dependency prefix at ${_zv_deps}: "
+                        "run scripts/windows/build-deps.sh first")
+endif()
+message(STATUS "Windows dependencies: ${_zv_deps}")
+
+function(_zv_require path)
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "Missing ${path}: rebuild with scripts/windows/build-deps.sh")
+    endif()
+endfunction()
+
+set(_zv_include "${_zv_deps}/include")
+set(ZV_TK_RC_DIR "${_zv_deps}/share/tk8.6/rc")
+set(ZV_TCLTK_LIBRARY_ZIP "${_zv_deps}/share/tcltk-library.zip")
+set(ZV_TCLTK_LIBRARY_DIR "${_zv_deps}/share")
+foreach(_zv_file IN ITEMS "${_zv_include}/tcl.h" "${_zv_include}/tk.h" "${_zv_include}/zip.h"
+                          "${_zv_include}/nlohmann/json.hpp" "${ZV_TK_RC_DIR}/tk_base.rc"
+                          "${ZV_TCLTK_LIBRARY_ZIP}")
+    _zv_require("${_zv_file}")
+endforeach()
+
+# The single zlib: the static archive itself, never the import library beside it.
+find_library(ZV_ZLIB_ARCHIVE NAMES libz.a REQUIRED)
+
+function(_zv_static_library target archive)
+    _zv_require("${archive}")
+    add_library(${target} STATIC IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${archive}"
+                                               IMPORTED_LINK_INTERFACE_LANGUAGES C)
+endfunction()
+
+_zv_static_library(zv::zlib "${ZV_ZLIB_ARCHIVE}")
+
+_zv_static_library(zv::tclstub "${_zv_deps}/lib/libtclstub86.a")
+
+_zv_static_library(zv::tcl "${_zv_deps}/lib/libtcl86.a")
+set_target_properties(
+    zv::tcl
+    PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_include}"
+               INTERFACE_COMPILE_DEFINITIONS STATIC_BUILD
+               INTERFACE_LINK_LIBRARIES "zv::zlib;netapi32;userenv;ws2_32;advapi32;user32")
+
+_zv_static_library(zv::tk "${_zv_deps}/lib/libtk86.a")
+set_target_properties(
+    zv::tk
+    PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
+               "${_zv_include};$<$<COMPILE_LANGUAGE:RC>:${ZV_TK_RC_DIR}>"
+               INTERFACE_COMPILE_DEFINITIONS STATIC_BUILD
+               # Tk's static library calls into Tcl partly through Tcl's stub table.
+               INTERFACE_LINK_LIBRARIES
+               "zv::tcl;zv::tclstub;gdi32;comdlg32;imm32;comctl32;shell32;uuid;ole32;oleaut32")
+
+_zv_static_library(zv::zip "${_zv_deps}/lib/libzip.a")
+set_target_properties(zv::zip PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_include}"
+                                         INTERFACE_LINK_LIBRARIES "zv::zlib;advapi32")
+
+add_library(zv::json INTERFACE IMPORTED GLOBAL)
+set_target_properties(zv::json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_include}")
+
+unset(_zv_file)

@@ -1,0 +1,83 @@
+# shellcheck shell=bash
+# Helpers for running the Windows build under Wine in a throwaway world; source this file.
+#
+#   zv_wine_require               install wine64 and Xvfb when missing (as root)
+#   zv_wine_sandbox DIR           HOME, WINEPREFIX etc. under DIR (a fresh temporary folder),
+#                                 a new 64-bit prefix that reports Windows 10
+#   zv_display_ensure DIR         use $DISPLAY if set, else start Xvfb on a free display with a
+#                                 screen of $zv_xvfb_screen (Wine's screen is then that size)
+#   zv_wine_sandbox_end           stop the prefix's wineserver and the Xvfb started here
+#
+# Every process of the prefix has ended when `wineserver -w` returns: wait with it before
+# looking at what a program left behind.
+
+zv_wine_require() {
+    # wine: the wine, wineserver and winepath commands; wine64: the 64-bit loader behind them.
+    local missing=() package status
+    for package in wine wine64 xvfb; do
+        status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+        [[ $status == installed ]] || missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+        echo "installing ${missing[*]}" >&2
+        DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+            "${missing[@]}" >&2
+    fi
+}
+
+zv_wine_sandbox() {
+    local root=$1
+    mkdir -p "$root/home" "$root/prefix"
+    export HOME=$root/home # Wine links the Desktop and other shell folders to $HOME
+    export WINEPREFIX=$root/prefix
+    export WINEARCH=win64
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    export XDG_CONFIG_HOME=$root/home/.config XDG_CACHE_HOME=$root/home/.cache
+    wine wineboot --init >/dev/null 2>&1
+    wine winecfg -v win10 >/dev/null 2>&1
+    wineserver -w
+}
+
+zv_xvfb_pid=
+zv_xvfb_screen=
+zv_display_ensure() {
+    local root=$1
+    if [[ -n ${DISPLAY-} ]]; then
+        return 0
+    fi
+    local number_file=$root/xvfb-display
+    zv_xvfb_screen=1280x1024
+    # -displayfd: Xvfb picks a free display itself and writes its number when it is ready.
+    Xvfb -displayfd 3 -screen 0 "${zv_xvfb_screen}x24" -nolisten tcp 3>"$number_file" \
+        2>"$root/xvfb.log" &
+    zv_xvfb_pid=$!
+    local tries
+    for ((tries = 0; tries < 200; ++tries)); do
+        if [[ -s $number_file ]]; then
+            DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
+            export DISPLAY
+            return 0
+        fi
+        if ! kill -0 "$zv_xvfb_pid" 2>/dev/null; then
+            break
+        fi
+        sleep 0.1
+    done
+    echo "Xvfb did not start:" >&2
+    cat "$root/xvfb.log" >&2
+    return 1
+}
+
+zv_wine_sandbox_end() {
+    if [[ -n ${WINEPREFIX-} && -d $WINEPREFIX ]]; then
+        wineserver -k 2>/dev/null || true
+        wineserver -w 2>/dev/null || true
+    fi
+    if [[ -n $zv_xvfb_pid ]]; then
+        kill "$zv_xvfb_pid" 2>/dev/null || true
+        wait "$zv_xvfb_pid" 2>/dev/null || true
+        zv_xvfb_pid=
+    fi
+}
