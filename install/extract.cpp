@@ -3,12 +3,20 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "install/identity.h"
 #include "install/paths.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/text.h"
 
 namespace zv {
 namespace {
@@ -115,6 +123,30 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
     out.close();
 }
 
+// Puts one member in place: a folder is created; a file is written unless it already holds the
+// member's contents, and a locked one is judged by the access rules.
+void place_member(zip_t* archive, std::size_t index, const ZipMember& member,
+                  const std::string& destination, std::vector<char>& buffer) {
+    if (member.is_directory) {
+        create_directories(destination);
+        return;
+    }
+    if (destination_matches_zip_member(destination, member)) {
+        return;
+    }
+    create_directories(parent_path(destination));
+    try {
+        write_member(archive, index, member, destination, buffer);
+    } catch (const std::system_error& failure) {
+        if (!is_access_denied(failure.code())) {
+            throw;
+        }
+        if (!destination_matches_zip_member(destination, member) && !is_font_file(destination)) {
+            rethrow_as(locked_file_message(destination));
+        }
+    }
+}
+
 }  // namespace
 
 std::uint32_t crc32_file(const std::string& path) {
@@ -172,8 +204,8 @@ void extract_payload(const std::string& payload_zip, const std::string& target,
     const std::vector<ZipMember> members = list_members(archive.get());
 
     // Every name is checked before anything is written, so a damaged archive changes nothing.
-    std::vector<std::string> relative_paths;
-    relative_paths.reserve(members.size());
+    std::vector<std::string> destinations;
+    destinations.reserve(members.size());
     const char sep = path_separator(native_path_style());
     int total = 0;
     for (const ZipMember& member : members) {
@@ -184,36 +216,87 @@ void extract_payload(const std::string& payload_zip, const std::string& target,
             }
             relative += component;
         }
-        relative_paths.push_back(std::move(relative));
+        destinations.push_back(relative.empty() ? std::string() : join_path(target, relative));
         total += member.is_directory ? 0 : 1;
     }
     total = std::max(total, 1);
-    int done = 0;
-    std::vector<char> buffer(CHUNK_SIZE);
 
-    for (std::size_t index = 0; index < members.size(); ++index) {
-        const ZipMember& member = members[index];
-        if (relative_paths[index].empty()) {
-            continue;
-        }
-        const std::string destination = join_path(target, relative_paths[index]);
-        if (member.is_directory) {
-            create_directories(destination);
-            continue;
-        }
-        if (!destination_matches_zip_member(destination, member)) {
-            create_directories(parent_path(destination));
+    // Members are unpacked by a few threads at once, each reading its own view of the archive,
+    // while this thread takes their outcomes in archive order: it counts the files, reports the
+    // progress and stops at the first failure just as one pass through the archive would. An
+    // archive that names one file twice is unpacked by one thread, so the later entry wins.
+    std::set<std::string> distinct;
+    bool repeated = false;
+    for (const std::string& destination : destinations) {
+        repeated =
+            repeated || (!destination.empty() && !distinct.insert(to_lower(destination)).second);
+    }
+    const unsigned workers =
+        repeated ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+
+    struct Outcome {
+        bool finished = false;
+        std::exception_ptr failure;
+    };
+    std::vector<Outcome> outcomes(members.size());
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+
+    const auto work = [&](zip_t* view) {
+        std::vector<char> buffer(CHUNK_SIZE);
+        for (std::size_t index; !stop && (index = next++) < members.size();) {
+            std::exception_ptr failure;
             try {
-                write_member(archive.get(), index, member, destination, buffer);
-            } catch (const std::system_error& failure) {
-                if (!is_access_denied(failure.code())) {
-                    throw;
+                if (!destinations[index].empty()) {
+                    place_member(view, index, members[index], destinations[index], buffer);
                 }
-                if (!destination_matches_zip_member(destination, member) &&
-                    !is_font_file(destination)) {
-                    rethrow_as(locked_file_message(destination));
-                }
+            } catch (...) {
+                failure = std::current_exception();
             }
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                outcomes[index] = {true, failure};
+            }
+            finished.notify_all();
+        }
+    };
+
+    std::vector<Archive> views;
+    for (unsigned i = 1; i < workers; ++i) {
+        views.push_back(open_archive(payload_zip));
+    }
+    std::vector<std::thread> threads;
+    struct Joiner {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~Joiner() {
+            stop = true;
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+        }
+    } joiner{stop, threads};
+    threads.emplace_back(work, archive.get());
+    for (Archive& view : views) {
+        threads.emplace_back(work, view.get());
+    }
+
+    int done = 0;
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        std::exception_ptr failure;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return outcomes[index].finished; });
+            failure = outcomes[index].failure;
+        }
+        if (failure) {
+            stop = true;
+            std::rethrow_exception(failure);
+        }
+        if (members[index].is_directory || destinations[index].empty()) {
+            continue;
         }
         ++done;
         if (progress && done % 5 == 0) {

@@ -279,3 +279,44 @@ TEST(ExtractPayload, RunningProgramThatMatchesIsLeftAlone) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+// Files are unpacked by several threads, yet failures and progress follow the archive's order.
+TEST(ExtractPayload, TheFirstBlockedFileInArchiveOrderIsReported) {
+    test::Sandbox sandbox;
+    std::vector<test::ZipEntry> entries;
+    entries.push_back({"big.bin", std::string(8 << 20, 'b')});
+    for (int i = 0; i < 40; ++i) {
+        entries.push_back({"f" + std::to_string(i) + ".exe", "x"});
+    }
+    test::write_zip(sandbox.path("payload.zip"), entries);
+    const std::string target = sandbox.path("target");
+    std::filesystem::create_directories(target + "/f7.exe");
+    std::filesystem::create_directories(target + "/f30.exe");
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::pair<int, int>> seen;
+        try {
+            extract_payload(sandbox.path("payload.zip"), target,
+                            [&](int done, int total) { seen.emplace_back(done, total); });
+            ADD_FAILURE() << "blocked files were accepted";
+        } catch (const InstallerError& failure) {
+            EXPECT_NE(std::string(failure.what()).find(target + "/f7.exe\n"), std::string::npos)
+                << failure.what();
+        }
+        EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 41}}));
+    }
+}
+
+// An archive that names a file twice ends with the later entry's contents.
+TEST(ExtractPayload, ALaterEntryOfTheSameNameWins) {
+    test::Sandbox sandbox;
+    test::write_zip(sandbox.path("payload.zip"),
+                    {{"a.txt", "first"}, {"Zorvik Velnor/a.txt", "second"}, {"b.txt", "b"}});
+    extract_payload(sandbox.path("payload.zip"), sandbox.path("t"));
+    EXPECT_EQ(test::read_file(sandbox.path("t/a.txt")), "second");
+}
+
+}  // namespace
+}  // namespace zv
