@@ -6,5 +6,7 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return zv::run_installer(arguments, std::cout, std::cerr);
+    // ZV_PACKAGED is 1 in the build of the program that is packed with its data (make_package).
+    return zv::run_installer(arguments, std::cout, std::cerr,
+                             ZV_PACKAGED ? zv::Packaging::packaged : zv::Packaging::loose);
 }

@@ -82,7 +82,9 @@ int wmain(int argc, wchar_t** argv) {
     HandleBuffer err_buffer(STD_ERROR_HANDLE);
     std::ostream out(&out_buffer);
     std::ostream err(&err_buffer);
-    const int status = zv::run_installer(arguments, out, err);
+    // ZV_PACKAGED is 1 in the build of the program that is packed with its data (make_package).
+    const int status = zv::run_installer(
+        arguments, out, err, ZV_PACKAGED ? zv::Packaging::packaged : zv::Packaging::loose);
     out.flush();
     err.flush();
     return status;

@@ -6,7 +6,11 @@
 #include "install/identity.h"
 #include "install/install.h"
 #include "install/locations.h"
+#include "install/package.h"
 #include "install/paths.h"
+#include "system/environment.h"
+#include "system/files.h"
+#include "system/run_folder.h"
 #include "ui/message_box.h"
 #include "ui/window_mode.h"
 #include "uninstall/uninstall.h"
@@ -46,18 +50,43 @@ int run_smoke_install(const std::string& target, std::ostream& out, std::ostream
     return 0;
 }
 
+// Checks the data that this packaged installer carries and unpacks its small files for this run;
+// true when that worked. A failure, a damaged download most of all, is reported before anything
+// is installed: in the unattended mode on the standard error stream, otherwise in an error box.
+bool prepare_carried_resources(RunMode mode, std::ostream& err) {
+    try {
+        use_carried_resources(resolve_path(self_executable_path()),
+                              join_path(run_folder(), "resources"));
+        return true;
+    } catch (const std::exception& failure) {
+        if (mode == RunMode::window) {
+            try {
+                show_error_box(failure.what());
+                return false;
+            } catch (const std::exception&) {
+                // No window system to show the box on: the standard error stream is left.
+            }
+        }
+        err << failure.what() << '\n' << std::flush;
+        return false;
+    }
+}
+
 }  // namespace
 
-int run_installer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int run_installer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                  Packaging packaging) {
     const Invocation invocation = scan_arguments(arguments);
     const std::string target = invocation.target.value_or(normalize_path(default_install_dir()));
-    switch (invocation.mode) {
-        case RunMode::uninstall:
-            return run_uninstall(target, invocation.quiet, out, err);
-        case RunMode::smoke_install:
-            return run_smoke_install(target, out, err);
-        case RunMode::window:
-            break;
+    // Uninstalling needs nothing that the installer carries, so a damaged copy still uninstalls.
+    if (invocation.mode == RunMode::uninstall) {
+        return run_uninstall(target, invocation.quiet, out, err);
+    }
+    if (packaging == Packaging::packaged && !prepare_carried_resources(invocation.mode, err)) {
+        return 1;
+    }
+    if (invocation.mode == RunMode::smoke_install) {
+        return run_smoke_install(target, out, err);
     }
     try {
         return run_window_mode();

@@ -7,8 +7,15 @@
 
 namespace zv {
 
+// Where the installer's resources come from: files beside the program, or the data that the
+// packaged installer carries inside its own file.
+enum class Packaging { loose, packaged };
+
 // Runs the mode chosen by *arguments* (those after the program path) and returns the exit status.
-// Marker lines go to *out*, the unattended mode's failure text to *err*.
-int run_installer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// Marker lines go to *out*, the unattended mode's failure text to *err*. A packaged installer
+// checks and unpacks what it carries before a mode that installs starts; when that fails, the
+// unattended mode reports it on *err*, the window mode in an error box, and the status is 1.
+int run_installer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                  Packaging packaging = Packaging::loose);
 
 }  // namespace zv

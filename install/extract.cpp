@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "install/identity.h"
+#include "install/package.h"
 #include "install/paths.h"
 #include "system/error.h"
 #include "system/files.h"
@@ -63,17 +64,19 @@ struct MemberCloser {
 };
 using MemberStream = std::unique_ptr<zip_file_t, MemberCloser>;
 
-Archive open_archive(const std::string& payload_zip) {
+Archive open_archive(const ArchiveLocation& location) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_file_create(payload_zip.c_str(), 0, -1, &error);
+    const zip_uint64_t start = location.span ? location.span->offset : 0;
+    const zip_int64_t length = location.span ? static_cast<zip_int64_t>(location.span->size) : -1;
+    zip_source_t* source = zip_source_file_create(location.file.c_str(), start, length, &error);
     if (source == nullptr) {
-        throw_zip_error(&error, "Cannot open the installer payload " + payload_zip);
+        throw_zip_error(&error, "Cannot open the installer payload " + location.file);
     }
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive == nullptr) {
         zip_source_free(source);
-        throw_zip_error(&error, "Cannot open the installer payload " + payload_zip);
+        throw_zip_error(&error, "Cannot open the installer payload " + location.file);
     }
     return Archive(archive);
 }
@@ -198,9 +201,21 @@ std::vector<std::string> member_relative_components(std::string_view name) {
     return components;
 }
 
+ArchiveLocation payload_archive(const std::string& payload_zip) {
+    if (const std::optional<PackageLayout> package = find_package(payload_zip)) {
+        return {payload_zip, package->payload};
+    }
+    return {payload_zip, std::nullopt};
+}
+
 void extract_payload(const std::string& payload_zip, const std::string& target,
                      const ProgressCallback& progress) {
-    Archive archive = open_archive(payload_zip);
+    extract_archive(payload_archive(payload_zip), target, progress);
+}
+
+void extract_archive(const ArchiveLocation& location, const std::string& target,
+                     const ProgressCallback& progress) {
+    Archive archive = open_archive(location);
     const std::vector<ZipMember> members = list_members(archive.get());
 
     // Every name is checked before anything is written, so a damaged archive changes nothing.
@@ -265,7 +280,7 @@ void extract_payload(const std::string& payload_zip, const std::string& target,
 
     std::vector<Archive> views;
     for (unsigned i = 1; i < workers; ++i) {
-        views.push_back(open_archive(payload_zip));
+        views.push_back(open_archive(location));
     }
     std::vector<std::thread> threads;
     struct Joiner {

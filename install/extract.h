@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "install/package_format.h"
+
 namespace zv {
 
 // Called with (files done, files in total) after every fifth file.
@@ -34,7 +36,22 @@ bool destination_matches_zip_member(const std::string& destination, const ZipMem
 // component, or with a ":" (an alternate data stream).
 std::vector<std::string> member_relative_components(std::string_view name);
 
-// Unpacks *payload_zip* into *target*, rewriting only files whose size or CRC-32 differs.
+// Where an archive lies: the whole of *file*, or the stretch *span* of it.
+struct ArchiveLocation {
+    std::string file;
+    std::optional<FileSpan> span;
+};
+
+// The payload archive at *payload_zip*: the whole file, or, when the file is a packaged
+// installer, the payload it carries (read in place). A damaged package throws InstallerError.
+ArchiveLocation payload_archive(const std::string& payload_zip);
+
+// Unpacks the archive at *archive* into *target*, rewriting only files whose size or CRC-32
+// differs.
+void extract_archive(const ArchiveLocation& archive, const std::string& target,
+                     const ProgressCallback& progress = {});
+
+// Unpacks *payload_zip* (see payload_archive) into *target*.
 void extract_payload(const std::string& payload_zip, const std::string& target,
                      const ProgressCallback& progress = {});
 

@@ -9,9 +9,14 @@
 namespace zv {
 namespace {
 
-std::string& resource_dir_override() {
-    static std::string folder;
-    return folder;
+struct ResourceOverride {
+    std::string folder;
+    std::string payload;
+};
+
+ResourceOverride& resource_override() {
+    static ResourceOverride resources;
+    return resources;
 }
 
 // A set variable is used unchanged; an unset one falls back to a folder under the home folder.
@@ -37,17 +42,23 @@ std::string target_path(std::string_view target, std::string_view layout_path) {
 }
 
 std::string resource_dir() {
-    if (!resource_dir_override().empty()) {
-        return resource_dir_override();
+    if (!resource_override().folder.empty()) {
+        return resource_override().folder;
     }
     return parent_path(resolve_path(self_executable_path()));
 }
 
-void set_resource_dir(std::string folder) {
-    resource_dir_override() = std::move(folder);
+void set_resource_dir(std::string folder, std::string payload) {
+    if (folder.empty()) {
+        payload.clear();
+    }
+    resource_override() = {std::move(folder), std::move(payload)};
 }
 
 std::string resource_path(std::string_view name) {
+    if (name == ZIP_NAME && !resource_override().payload.empty()) {
+        return resource_override().payload;
+    }
     return join_path(resource_dir(), name);
 }
 

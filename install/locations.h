@@ -14,8 +14,10 @@ std::string target_path(std::string_view target, std::string_view layout_path);
 std::string resource_dir();
 // A resource by name; not tested for existence.
 std::string resource_path(std::string_view name);
-// Makes resource_path() look in *folder* (the unpacked data of a packaged installer).
-void set_resource_dir(std::string folder);
+// Makes resource_path() look in *folder* (the unpacked data of a packaged installer), and, when
+// *payload* is given, resource_path(ZIP_NAME) name that file (the packaged installer itself,
+// which carries the payload archive). An empty *folder* restores the folder of the program.
+void set_resource_dir(std::string folder, std::string payload = "");
 
 std::string default_install_dir();
 std::string desktop_dir();

@@ -67,6 +67,8 @@ class InputFile {
 
     // Reads up to *size* bytes; 0 at the end of the file.
     std::size_t read(void* buffer, std::size_t size);
+    // Moves to *offset* bytes from the start; the next read begins there.
+    void seek(std::uint64_t offset);
     std::uint64_t size() const;
 
   private:

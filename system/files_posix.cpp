@@ -60,6 +60,12 @@ std::size_t InputFile::read(void* buffer, std::size_t size) {
     }
 }
 
+void InputFile::seek(std::uint64_t offset) {
+    if (::lseek(fd_of(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
+        fail("Cannot read " + path_);
+    }
+}
+
 std::uint64_t InputFile::size() const {
     struct stat info {};
     if (::fstat(fd_of(handle_), &info) != 0) {

@@ -57,6 +57,14 @@ std::size_t InputFile::read(void* buffer, std::size_t size) {
     return read;
 }
 
+void InputFile::seek(std::uint64_t offset) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handle_of(handle_), position, nullptr, FILE_BEGIN)) {
+        fail("Cannot read " + path_);
+    }
+}
+
 std::uint64_t InputFile::size() const {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle_of(handle_), &size)) {

@@ -54,9 +54,19 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& working_dir = "");
 
-// The built installer.
+// The built installer, which finds its resources beside itself.
 inline std::string installer_program() {
     return ZV_PROGRAM;
+}
+
+// The packaged installer, which carries the demo payload and assets in its own file.
+inline std::string packaged_installer_program() {
+    return ZV_PACKAGED_PROGRAM;
+}
+
+// The tool that makes a packaged installer (resources/make_package.cpp).
+inline std::string make_package_program() {
+    return ZV_MAKE_PACKAGE;
 }
 
 }  // namespace zv::test

@@ -43,8 +43,15 @@ TEST(ResourcePath, IsBesideTheProgramUnlessMovedAndNotTestedForExistence) {
     set_resource_dir("/unpacked/data");
     EXPECT_EQ(resource_path("zorvik_velnor_payload.zip"),
               "/unpacked/data/zorvik_velnor_payload.zip");
+    // A packaged installer reads the payload from its own file.
+    set_resource_dir("/unpacked/data", "/downloads/setup");
+    EXPECT_EQ(resource_path("zorvik_velnor_payload.zip"), "/downloads/setup");
+    EXPECT_EQ(resource_path("zorvik_quor_workspace_logo_120.png"),
+              "/unpacked/data/zorvik_quor_workspace_logo_120.png");
     set_resource_dir("");
     EXPECT_EQ(resource_path("no-such-resource.bin"), beside);
+    EXPECT_EQ(fs::path(resource_path("zorvik_velnor_payload.zip")).parent_path(),
+              fs::path(beside).parent_path());
 }
 
 TEST(ExistingInstall, AnyOneMarkerCounts) {

@@ -1,0 +1,96 @@
+#include "install/package.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "install/extract.h"
+#include "install/locations.h"
+#include "system/error.h"
+#include "system/files.h"
+
+namespace zv {
+namespace {
+
+constexpr std::size_t CHUNK_SIZE = 1048576;
+
+[[noreturn]] void damaged() {
+    throw InstallerError(std::string(DAMAGED_INSTALLER_MESSAGE));
+}
+
+// Reads exactly *size* bytes; fewer means the file ended early.
+bool read_exactly(InputFile& file, unsigned char* buffer, std::size_t size) {
+    while (size > 0) {
+        const std::size_t n = file.read(buffer, size);
+        if (n == 0) {
+            return false;
+        }
+        buffer += n;
+        size -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<PackageLayout> find_package(const std::string& file) {
+    InputFile input(file);
+    const std::uint64_t size = input.size();
+    std::vector<unsigned char> head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, PACKAGE_HEAD_SIZE)));
+    if (!read_exactly(input, head.data(), head.size())) {
+        return std::nullopt;
+    }
+    const std::uint64_t end = package_end(head, size);
+    if (end < PACKAGE_TRAILER_SIZE) {
+        return std::nullopt;
+    }
+    TrailerBytes trailer{};
+    input.seek(end - PACKAGE_TRAILER_SIZE);
+    if (!read_exactly(input, trailer.data(), trailer.size())) {
+        return std::nullopt;
+    }
+    const DecodedTrailer decoded = decode_trailer(trailer, end - PACKAGE_TRAILER_SIZE);
+    switch (decoded.state) {
+        case TrailerState::absent:
+            return std::nullopt;
+        case TrailerState::damaged:
+            damaged();
+        case TrailerState::valid:
+            break;
+    }
+    return decoded.layout;
+}
+
+void verify_package(const std::string& file, const PackageLayout& layout) {
+    InputFile input(file);
+    input.seek(layout.carried.offset);
+    std::vector<unsigned char> buffer(CHUNK_SIZE);
+    uLong crc = 0;
+    for (std::uint64_t left = layout.carried.size; left > 0;) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        if (!read_exactly(input, buffer.data(), wanted)) {
+            damaged();
+        }
+        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(wanted));
+        left -= wanted;
+    }
+    if ((crc & 0xFFFFFFFFu) != layout.carried_crc32) {
+        damaged();
+    }
+}
+
+void use_carried_resources(const std::string& executable, const std::string& folder) {
+    const std::optional<PackageLayout> layout = find_package(executable);
+    if (!layout) {
+        damaged();
+    }
+    verify_package(executable, *layout);
+    create_directories(folder);
+    extract_archive({executable, layout->assets}, folder);
+    set_resource_dir(folder, executable);
+}
+
+}  // namespace zv
