@@ -27,25 +27,48 @@ ExtractionGate::~ExtractionGate() {
     if (!reader_.joinable()) {
         release();
     }
-    // A reader still waiting for the worker is let go by a writer that comes and leaves at once.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-        ::close(fd);
+    // A reader still waiting for a worker that never came is let go by a writer that comes and
+    // leaves at once.
+    while (!reader_done_) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        std::this_thread::sleep_for(10ms);
     }
     reader_.join();
 }
 
 void ExtractionGate::release() {
-    reader_ = std::thread([path = path_] {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        if (fd < 0) {
-            return;
+    reader_ = std::thread([this] {
+        const int fd = ::open(path_.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            char buffer[4096];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+            ::close(fd);
         }
-        char buffer[4096];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-        ::close(fd);
+        reader_done_ = true;
     });
+}
+
+std::vector<ZipEntry> twelve_file_payload() {
+    std::vector<ZipEntry> entries = {
+        {"Zorvik Velnor/", ""},
+        {"Zorvik Velnor/apps/", ""},
+        {"Zorvik Velnor/apps/Zorvik Quor.exe", "quor program"},
+        {"Zorvik Velnor/apps/Zorvik Kelvane.exe", KELVANE_SCRIPT},
+        {"Zorvik Velnor/assets/quor/zorvik_quor_workspace_logo_120.ico", "quor icon"},
+        {"Zorvik Velnor/assets/payment/zorvik_kelvane_logo.ico", "kelvane icon"},
+        {"Zorvik Velnor/config/zorvik_quor_settings.json", "{\"theme\": \"light\"}"},
+    };
+    for (int i = 1; i <= 6; ++i) {
+        entries.push_back(
+            {"Zorvik Velnor/indicators/Zorvik_Indicator_" + std::to_string(i) + ".ex5",
+             "indicator " + std::to_string(i)});
+    }
+    entries.push_back({"Zorvik Velnor/README.txt", "Zorvik Velnor"});
+    return entries;
 }
 
 void WindowTest::SetUp() {
@@ -71,11 +94,18 @@ void WindowTest::write_payload(const std::vector<ZipEntry>& entries) {
     write_zip(resources_ + "/" + std::string(ZIP_NAME), entries);
 }
 
-Installer& WindowTest::open_window() {
+Installer& WindowTest::create_window() {
     installer_ = std::make_unique<Installer>();
-    EXPECT_TRUE(pump_until([this] { return tcl().call({"winfo", "ismapped", "."}) == "1"; }));
-    tcl().call({"update"});
     return *installer_;
+}
+
+void WindowTest::wait_until_shown() {
+    EXPECT_TRUE(pump_until([this] {
+        return !installer_->window_open() || tcl().call({"winfo", "ismapped", "."}) == "1";
+    }));
+    if (installer_->window_open()) {
+        tcl().call({"update"});
+    }
 }
 
 }  // namespace zv::test

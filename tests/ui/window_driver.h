@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <tcl.h>
+#include <tk.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -70,17 +72,23 @@ class DialogAnswerer {
 
   private:
     void poll() {
-        try {
-            for (auto& [path, handler] : std::map(handlers_)) {
+        if (Tk_MainWindow(tcl_.raw()) == nullptr) {
+            return;  // the application is gone: nothing is left to answer
+        }
+        for (auto& [path, handler] : std::map(handlers_)) {
+            try {
                 if (tcl_.call({"winfo", "exists", path}) == "1" &&
                     tcl_.call({"winfo", "ismapped", path}) == "1") {
                     handler();
                 }
+            } catch (const std::exception& failure) {
+                if (Tk_MainWindow(tcl_.raw()) == nullptr) {
+                    return;
+                }
+                ADD_FAILURE() << "answering " << path << ": " << failure.what();
             }
-            tcl_.call({"after", "10", "::zvtest::poll"});
-        } catch (const std::exception&) {
-            // The application is gone: nothing is left to answer.
         }
+        tcl_.call({"after", "10", "::zvtest::poll"});
     }
 
     TclInterpreter& tcl_;
@@ -133,7 +141,15 @@ class ExtractionGate {
   private:
     std::string path_;
     std::thread reader_;
+    std::atomic<bool> reader_done_ = false;
 };
+
+// A member application that leaves a note in its working folder when it starts.
+inline const std::string KELVANE_SCRIPT = "#!/bin/sh\necho started > started.txt\n";
+// Where the payload's sixth file lands: the worker stops there when a gate stands in its place.
+inline const std::string SIXTH_FILE = "indicators/Zorvik_Indicator_1.ex5";
+// Twelve files, the sixth one an indicator.
+std::vector<ZipEntry> twelve_file_payload();
 
 // Each test runs in a sandbox whose resources are its own: the logo, and a payload of its choice.
 class WindowTest : public ::testing::Test {
@@ -143,8 +159,15 @@ class WindowTest : public ::testing::Test {
 
     // The payload archive among the resources.
     void write_payload(const std::vector<ZipEntry>& entries);
-    // Opens the window and waits until it is shown.
-    Installer& open_window();
+    // Creates the window; it shows once events are handled.
+    Installer& create_window();
+    // Handles events until the window is shown with everything laid out.
+    void wait_until_shown();
+    Installer& open_window() {
+        create_window();
+        wait_until_shown();
+        return *installer_;
+    }
     TclInterpreter& tcl() { return installer_->tcl(); }
 
     std::string default_folder() const { return default_install_dir(); }
