@@ -116,5 +116,14 @@ TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     EXPECT_FALSE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
 }
 
+TEST(WindowProgram, AWindowThatCannotBeBuiltEndsWithStatusOneAndTheReason) {
+    Sandbox sandbox;
+    const ScopedEnv no_display("DISPLAY", std::nullopt);
+    const RunResult run = run_program(installer_program(), {});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("The window system cannot be started: ", 0), 0u) << run.err;
+}
+
 }  // namespace
 }  // namespace zv::test
