@@ -15,7 +15,7 @@ bool Installer::ask_repair_overwrite() {
 
 bool Installer::ask_close_running_apps(const std::vector<RunningProcess>& processes) {
     return ask("Running Zorvik applications were detected.",
-               app_list_text(processes) + "\n\nThe installer must close them before continuing.",
+               app_list(processes) + "\n\nThe installer must close them before continuing.",
                "Close Apps and Continue");
 }
 

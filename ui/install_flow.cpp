@@ -7,11 +7,11 @@
 #include "install/install.h"
 #include "install/locations.h"
 #include "install/paths.h"
+#include "system/child_process.h"
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
 #include "ui/installer.h"
-#include "ui/launch.h"
 
 namespace zv {
 
@@ -181,7 +181,7 @@ void Installer::finish_success(const std::string& target, bool open_kelvane) {
     const std::string kelvane = target_path(target, KELVANE_EXE);
     if (open_kelvane && path_exists(kelvane)) {
         try {
-            start_program(kelvane, target_path(target, APPS_DIR));
+            start_detached(kelvane, {}, target_path(target, APPS_DIR));
         } catch (const std::exception&) {
             // The installation is complete; the member application stays reachable through its
             // shortcuts, so the program ends as after any success.

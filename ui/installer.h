@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "system/running_apps.h"
+#include "system/processes.h"
 #include "ui/tcl.h"
 
 namespace zv {

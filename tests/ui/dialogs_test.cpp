@@ -117,22 +117,6 @@ TEST_F(Questions, CloseAppsQuestionListsTheApplicationsByName) {
     EXPECT_EQ(primary, "Close Apps and Continue");
 }
 
-TEST(AppListText, NamesOnceEachSortedByCharacterCode) {
-    const std::pair<std::vector<RunningProcess>, std::string> cases[] = {
-        {{{"1", "Zorvik Quor.exe", ""},
-          {"2", "Zorvik Quor.exe", ""},
-          {"3", "Zorvik Kelvane.exe", ""}},
-         "• Zorvik Kelvane.exe\n• Zorvik Quor.exe"},
-        {{{"1", "zorvik quor.exe", ""}, {"2", "Zorvik Velnor.exe", ""}},
-         "• Zorvik Velnor.exe\n• zorvik quor.exe"},
-        {{{"1", "", "C:\\x\\Zorvik Quor.exe"}}, "• Zorvik applications"},
-        {{{"", "", ""}, {"7", "Zorvik Velnor.exe", ""}}, "• Zorvik Velnor.exe"},
-    };
-    for (const auto& [processes, text] : cases) {
-        EXPECT_EQ(app_list_text(processes), text);
-    }
-}
-
 TEST_F(Questions, ADialogWiderThanTheWindowAtTheScreensLeftEdgeStartsAtZero) {
     open_window();
     TclInterpreter& t = tcl();

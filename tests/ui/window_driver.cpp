@@ -6,12 +6,6 @@
 
 #include <stdexcept>
 
-// Tk keeps fontconfig's caches until the process ends, as fontconfig intends; they are not ours
-// to free.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace zv::test {
 
 namespace fs = std::filesystem;
