@@ -1,6 +1,7 @@
 // What the window does: the check at start, Browse, Install with its questions, the background
 // worker and the end of the program after success.
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "install/identity.h"
@@ -65,6 +66,10 @@ void Installer::confirm_existing_install() {
 }
 
 void Installer::check_existing_install_on_open() {
+    // Install pressed within the first moments has asked already or started the installation.
+    if (tcl_.call({"winfo", "exists", widgets::DIALOG}) == "1" || worker_running()) {
+        return;
+    }
     if (!is_existing_install(folder())) {
         return;
     }
@@ -182,7 +187,7 @@ void Installer::finish_success(const std::string& target, bool open_kelvane) {
     if (open_kelvane && path_exists(kelvane)) {
         try {
             start_detached(kelvane, {}, target_path(target, APPS_DIR));
-        } catch (const std::exception&) {
+        } catch (const std::system_error&) {
             // The installation is complete; the member application stays reachable through its
             // shortcuts, so the program ends as after any success.
         }

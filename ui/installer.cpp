@@ -71,6 +71,13 @@ Installer::Installer()
 }
 
 Installer::~Installer() {
+    if (*alive_) {
+        try {
+            tcl_.call({"destroy", "."});
+        } catch (const std::exception&) {
+            // Tk has gone already.
+        }
+    }
     *alive_ = false;
 }
 
