@@ -107,6 +107,16 @@ void Installer::register_commands() {
     tcl_.call({"wm", "protocol", ".", "WM_DELETE_WINDOW", "destroy ."});
 }
 
+void Installer::create_flat_button(const std::string& path, const FlatButton& look) {
+    tcl_.call({"button", path, "-text", look.text, "-font", look.font, "-command", look.command});
+    tcl_.call({path, "configure", "-background", look.background, "-foreground", look.foreground,
+               "-relief", "flat", "-highlightbackground", look.surround});
+    tcl_.call({path, "configure", "-padx", std::to_string(look.padx)});
+    if (look.pady) {
+        tcl_.call({path, "configure", "-pady", std::to_string(*look.pady)});
+    }
+}
+
 void Installer::set_window_icon() {
     const std::string icon = resource_path(LOGO_ICO_NAME);
     if (!path_exists(icon)) {
@@ -240,10 +250,14 @@ void Installer::build_right_panel() {
                                 window_vars::FOLDER, "-background", ZORVIK_ENTRY, "-foreground",
                                 ZORVIK_TEXT, "-insertbackground", ZORVIK_CYAN_DARK, "-relief",
                                 "flat", "-borderwidth", "0", "-font", TECH_9}));
-    tcl_.call({"button", widgets::BROWSE, "-text", "Browse", "-font", BODY_10, "-command",
-               "::zv::browse"});
-    tcl_.call({widgets::BROWSE, "configure", "-background", BROWSE_BG, "-foreground", ZORVIK_TEXT,
-               "-relief", "flat", "-padx", "14", "-highlightbackground", ZORVIK_PANEL});
+    create_flat_button(widgets::BROWSE, {.text = "Browse",
+                                         .background = BROWSE_BG,
+                                         .foreground = ZORVIK_TEXT,
+                                         .padx = 14,
+                                         .pady = std::nullopt,
+                                         .font = BODY_10,
+                                         .surround = ZORVIK_PANEL,
+                                         .command = "::zv::browse"});
     tcl_.call({widgets::BROWSE, "configure", "-activebackground", BROWSE_PRESSED_BG,
                "-activeforeground", ZORVIK_TEXT});
     tcl_.call({"pack", widgets::FOLDER_ENTRY, "-side", "left", "-fill", "x", "-expand", "1",
@@ -298,47 +312,23 @@ void Installer::build_footer() {
     tcl_.call({"label", footer + ".version", "-text", "v" + std::string(VERSION), "-foreground",
                VERSION_TEXT, "-background", ZORVIK_BG, "-font", TECH_9});
     tcl_.call({"pack", footer + ".version", "-side", "left", "-padx", "2 0"});
-    tcl_.call({"button",
-               widgets::CANCEL,
-               "-text",
-               "Cancel",
-               "-background",
-               CANCEL_BG,
-               "-foreground",
-               ZORVIK_TEXT,
-               "-relief",
-               "flat",
-               "-padx",
-               "20",
-               "-pady",
-               "6",
-               "-font",
-               BODY_11,
-               "-highlightbackground",
-               ZORVIK_BG,
-               "-command",
-               "destroy ."});
+    create_flat_button(widgets::CANCEL, {.text = "Cancel",
+                                         .background = CANCEL_BG,
+                                         .foreground = ZORVIK_TEXT,
+                                         .padx = 20,
+                                         .pady = 6,
+                                         .font = BODY_11,
+                                         .surround = ZORVIK_BG,
+                                         .command = "destroy ."});
     tcl_.call({"pack", widgets::CANCEL, "-side", "right"});
-    tcl_.call({"button",
-               widgets::INSTALL,
-               "-text",
-               "Install",
-               "-background",
-               ZORVIK_CYAN_DARK,
-               "-foreground",
-               PRIMARY_TEXT,
-               "-relief",
-               "flat",
-               "-padx",
-               "32",
-               "-pady",
-               "6",
-               "-font",
-               BODY_11,
-               "-highlightbackground",
-               ZORVIK_BG,
-               "-command",
-               "::zv::install"});
+    create_flat_button(widgets::INSTALL, {.text = "Install",
+                                          .background = ZORVIK_CYAN_DARK,
+                                          .foreground = PRIMARY_TEXT,
+                                          .padx = 32,
+                                          .pady = 6,
+                                          .font = BODY_11,
+                                          .surround = ZORVIK_BG,
+                                          .command = "::zv::install"});
     tcl_.call({"pack", widgets::INSTALL, "-side", "right", "-padx", "0 10"});
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,19 @@ class Installer {
 
   private:
     struct WorkerJob;
+
+    // How one of the window's flat buttons looks and what it runs.
+    struct FlatButton {
+        std::string_view text;
+        std::string_view background;
+        std::string_view foreground;
+        int padx = 0;
+        std::optional<int> pady;  // the toolkit's own when not given
+        std::string font;
+        std::string_view surround;  // the background it stands on, which its focus ring takes
+        std::string command;
+    };
+    void create_flat_button(const std::string& path, const FlatButton& look);
 
     void register_commands();
     void set_window_icon();
