@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config git
-    zlib1g-dev libzip-dev nlohmann-json3-dev tk8.6-dev
+    zlib1g-dev libzip-dev nlohmann-json3-dev tk8.6-dev tcl8.6
     libgtest-dev googletest
     xvfb xauth x11-utils imagemagick
     fonts-inter-variable

@@ -39,6 +39,21 @@ int run_command(void* data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 
 void delete_command(void*) {}
 
+// A queued task: Tcl's event header first, as Tcl_ThreadQueueEvent requires.
+struct PostedTask {
+    Tcl_Event header;
+    std::function<void()>* task;
+};
+
+int run_posted_task(Tcl_Event* event, int flags) {
+    if ((flags & TCL_WINDOW_EVENTS) == 0) {
+        return 0;  // not now (for example inside `update idletasks`); it stays queued in order
+    }
+    std::unique_ptr<std::function<void()>> task(reinterpret_cast<PostedTask*>(event)->task);
+    (*task)();
+    return 1;  // Tcl frees the event
+}
+
 }  // namespace
 
 TclInterpreter::TclInterpreter() : interp_(nullptr) {
@@ -95,6 +110,21 @@ void TclInterpreter::create_command(const std::string& name, Command command) {
                          delete_command);
 }
 
+void TclInterpreter::set_var(const std::string& name, double value) {
+    Tcl_Obj* object = Tcl_NewDoubleObj(value);
+    Tcl_IncrRefCount(object);
+    Tcl_Obj* stored = Tcl_SetVar2Ex(interp_, name.c_str(), nullptr, object, TCL_GLOBAL_ONLY);
+    Tcl_DecrRefCount(object);
+    if (stored == nullptr) {
+        throw InstallerError(result_text(interp_));
+    }
+}
+
+void TclInterpreter::report_background_error(const std::string& message) {
+    Tcl_SetObjResult(interp_, new_string(message));
+    Tcl_BackgroundException(interp_, TCL_ERROR);
+}
+
 std::string TclInterpreter::get_var(const std::string& name) {
     const char* value = Tcl_GetVar(interp_, name.c_str(), TCL_GLOBAL_ONLY);
     if (value == nullptr) {
@@ -111,6 +141,21 @@ void TclInterpreter::set_var(const std::string& name, const std::string& value) 
     if (stored == nullptr) {
         throw InstallerError(result_text(interp_));
     }
+}
+
+EventTarget EventTarget::current() {
+    return EventTarget(Tcl_GetCurrentThread());
+}
+
+void EventTarget::post(std::function<void()> task) const {
+    // Tcl takes the event over and frees it with Tcl_Free once it has run.
+    auto* event = static_cast<PostedTask*>(
+        static_cast<void*>(Tcl_Alloc(static_cast<unsigned>(sizeof(PostedTask)))));
+    event->header.proc = run_posted_task;
+    event->header.nextPtr = nullptr;
+    event->task = new std::function<void()>(std::move(task));
+    Tcl_ThreadQueueEvent(thread_, &event->header, TCL_QUEUE_TAIL);
+    Tcl_ThreadAlert(thread_);
 }
 
 void run_tk_main_loop() {

@@ -1,7 +1,8 @@
 // The one Tcl interpreter of the process, with Tk loaded, owned by the UI thread.
 //
 // Commands are built as lists of words and evaluated with Tcl_EvalObjv, so user text (a folder
-// path) is always one word and never becomes script text.
+// path) is always one word and never becomes script text. Other threads never touch the
+// interpreter; they hand work to its thread through an EventTarget.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 struct Tcl_Interp;
 struct Tcl_Obj;
+struct Tcl_ThreadId_;
 
 namespace zv {
 
@@ -41,12 +43,33 @@ class TclInterpreter {
     // Reads and writes a global variable.
     std::string get_var(const std::string& name);
     void set_var(const std::string& name, const std::string& value);
+    void set_var(const std::string& name, double value);
+
+    // Hands *message* to the interpreter's background-error handler, as a failed event script
+    // would (Tk shows it in its error dialog).
+    void report_background_error(const std::string& message);
 
     Tcl_Interp* raw() const { return interp_; }
 
   private:
     Tcl_Interp* interp_;
     std::vector<std::unique_ptr<Command>> commands_;
+};
+
+// The thread that handles an interpreter's events, as other threads see it.
+class EventTarget {
+  public:
+    // The calling thread.
+    static EventTarget current();
+
+    // Queues *task* to run on the target thread the next time it handles window events (the main
+    // loop, `update`, a modal wait). Tasks queued from one thread run in the order they were
+    // queued. May be called from any thread. A task must not throw.
+    void post(std::function<void()> task) const;
+
+  private:
+    explicit EventTarget(Tcl_ThreadId_* thread) : thread_(thread) {}
+    Tcl_ThreadId_* thread_;
 };
 
 // Runs Tk's event loop until no main window is left.

@@ -1,0 +1,140 @@
+// The window's two questions: their form, their answers and their place over the window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "install/identity.h"
+#include "ui/theme.h"
+#include "ui/window_driver.h"
+
+namespace zv::test {
+namespace {
+
+// The dialog's outer position as set ("+x+y" at the end of its geometry).
+std::pair<int, int> position(TclInterpreter& tcl, const std::string& toplevel) {
+    const std::string geometry = tcl.call({"wm", "geometry", toplevel});
+    int width = 0, height = 0, x = 0, y = 0;
+    EXPECT_EQ(std::sscanf(geometry.c_str(), "%dx%d+%d+%d", &width, &height, &x, &y), 4) << geometry;
+    return {x, y};
+}
+
+int floor_half(int value) {
+    return value >= 0 ? value / 2 : -((-value + 1) / 2);
+}
+
+class Questions : public WindowTest {};
+
+TEST_F(Questions, AnswerTrueOnlyForThePrimaryButton) {
+    open_window();
+    TclInterpreter& t = tcl();
+    DialogAnswerer answerer(t);
+
+    enum class Press { primary, cancel, title_bar };
+    const std::pair<Press, bool> cases[] = {
+        {Press::primary, true}, {Press::cancel, false}, {Press::title_bar, false}};
+    for (const auto& [press, expected] : cases) {
+        bool checked = false;
+        answerer.on(widgets::DIALOG, [&, press = press] {
+            const std::string d = widgets::DIALOG;
+            t.call({"update", "idletasks"});
+            // A modal dialog owned by the window, above it, taking all of the application's input.
+            EXPECT_EQ(t.call({"wm", "title", d}), PRODUCT_NAME);
+            EXPECT_EQ(t.call({"wm", "transient", d}), ".");
+            EXPECT_EQ(t.call({"grab", "current"}), d);
+            EXPECT_EQ(t.call({"grab", "status", d}), "local");
+            EXPECT_EQ(t.call({"wm", "resizable", d}), "0 0");
+            EXPECT_EQ(t.call({d, "cget", "-background"}), ZORVIK_BG);
+            EXPECT_EQ(t.call({"winfo", "ismapped", "."}), "1");
+
+            const std::string content = d + ".content";
+            EXPECT_EQ(t.call({content, "cget", "-padx"}), "22");
+            EXPECT_EQ(t.call({content, "cget", "-pady"}), "18");
+            EXPECT_EQ(t.call({content + ".headline", "cget", "-text"}),
+                      "An existing Zorvik Velnor installation was found.");
+            EXPECT_EQ(t.call({content + ".headline", "cget", "-font"}),
+                      font_spec(ZORVIK_BODY_FONT, 10, true));
+            EXPECT_EQ(t.call({content + ".body", "cget", "-text"}),
+                      "Do you want to repair or overwrite it?");
+            EXPECT_EQ(t.call({content + ".body", "cget", "-foreground"}), ZORVIK_MUTED);
+            EXPECT_EQ(t.call({widgets::DIALOG_PRIMARY, "cget", "-text"}), "Repair / Overwrite");
+            EXPECT_EQ(t.call({widgets::DIALOG_PRIMARY, "cget", "-background"}), ZORVIK_CYAN_DARK);
+            EXPECT_EQ(t.call({widgets::DIALOG_CANCEL, "cget", "-text"}), "Cancel");
+            // The primary button stands 8 pixels left of Cancel, both at the right.
+            EXPECT_EQ(number(t, {"winfo", "x", widgets::DIALOG_PRIMARY}) +
+                          number(t, {"winfo", "width", widgets::DIALOG_PRIMARY}) + 8,
+                      number(t, {"winfo", "x", widgets::DIALOG_CANCEL}));
+
+            // Centred over the window's inner area at its natural size.
+            const auto [x, y] = position(t, d);
+            EXPECT_EQ(x, number(t, {"winfo", "rootx", "."}) +
+                             floor_half(number(t, {"winfo", "width", "."}) -
+                                        number(t, {"winfo", "reqwidth", d})));
+            EXPECT_EQ(y, number(t, {"winfo", "rooty", "."}) +
+                             floor_half(number(t, {"winfo", "height", "."}) -
+                                        number(t, {"winfo", "reqheight", d})));
+            EXPECT_EQ(number(t, {"winfo", "width", d}), number(t, {"winfo", "reqwidth", d}));
+            checked = true;
+
+            switch (press) {
+                case Press::primary:
+                    t.call({widgets::DIALOG_PRIMARY, "invoke"});
+                    break;
+                case Press::cancel:
+                    t.call({widgets::DIALOG_CANCEL, "invoke"});
+                    break;
+                case Press::title_bar:
+                    close_from_title_bar(t, d);
+                    break;
+            }
+        });
+        EXPECT_EQ(installer_->ask_repair_overwrite(), expected);
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(t.call({"winfo", "exists", widgets::DIALOG}), "0");
+        EXPECT_EQ(t.call({"grab", "current"}), "");
+        EXPECT_TRUE(installer_->window_open());
+    }
+}
+
+TEST_F(Questions, CloseAppsQuestionListsTheApplicationsByName) {
+    open_window();
+    TclInterpreter& t = tcl();
+    DialogAnswerer answerer(t);
+    std::string headline, body, primary;
+    answerer.on(widgets::DIALOG, [&] {
+        headline = t.call({".dialog.content.headline", "cget", "-text"});
+        body = t.call({".dialog.content.body", "cget", "-text"});
+        primary = t.call({widgets::DIALOG_PRIMARY, "cget", "-text"});
+        close_from_title_bar(t, widgets::DIALOG);
+    });
+    const std::vector<RunningProcess> processes = {
+        {"4120", "Zorvik Quor.exe", "C:\\Apps\\Zorvik Velnor\\apps\\Zorvik Quor.exe"},
+        {"4388", "Zorvik Kelvane.exe", "C:\\Apps\\Zorvik Velnor\\apps\\Zorvik Kelvane.exe"}};
+    EXPECT_FALSE(installer_->ask_close_running_apps(processes));
+    EXPECT_EQ(headline, "Running Zorvik applications were detected.");
+    EXPECT_EQ(body,
+              "• Zorvik Kelvane.exe\n• Zorvik Quor.exe\n\n"
+              "The installer must close them before continuing.");
+    EXPECT_EQ(primary, "Close Apps and Continue");
+}
+
+TEST_F(Questions, ADialogWiderThanTheWindowAtTheScreensLeftEdgeStartsAtZero) {
+    open_window();
+    TclInterpreter& t = tcl();
+    ASSERT_EQ(number(t, {"winfo", "rootx", "."}), 0);
+    DialogAnswerer answerer(t);
+    std::pair<int, int> placed{-1, -1};
+    int width = 0;
+    answerer.on(widgets::DIALOG, [&] {
+        placed = position(t, widgets::DIALOG);
+        width = number(t, {"winfo", "width", widgets::DIALOG});
+        t.call({widgets::DIALOG_CANCEL, "invoke"});
+    });
+    const std::string long_name = std::string(160, 'Z') + ".exe";
+    installer_->ask_close_running_apps({{"1", long_name, "C:\\" + long_name}});
+    EXPECT_GT(width, 760);
+    EXPECT_EQ(placed.first, 0);
+    EXPECT_GT(placed.second, 0);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,0 +1,105 @@
+#include "ui/window_driver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace zv::test {
+
+namespace fs = std::filesystem;
+
+ExtractionGate::ExtractionGate(const std::string& path) : path_(path) {
+    fs::create_directories(fs::path(path).parent_path());
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("mkfifo failed for " + path);
+    }
+}
+
+ExtractionGate::~ExtractionGate() {
+    if (!reader_.joinable()) {
+        release();
+    }
+    // A reader still waiting for a worker that never came is let go by a writer that comes and
+    // leaves at once.
+    while (!reader_done_) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    reader_.join();
+}
+
+void ExtractionGate::release() {
+    reader_ = std::thread([this] {
+        const int fd = ::open(path_.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            char buffer[4096];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+            ::close(fd);
+        }
+        reader_done_ = true;
+    });
+}
+
+std::vector<ZipEntry> twelve_file_payload() {
+    std::vector<ZipEntry> entries = {
+        {"Zorvik Velnor/", ""},
+        {"Zorvik Velnor/apps/", ""},
+        {"Zorvik Velnor/apps/Zorvik Quor.exe", "quor program"},
+        {"Zorvik Velnor/apps/Zorvik Kelvane.exe", KELVANE_SCRIPT},
+        {"Zorvik Velnor/assets/quor/zorvik_quor_workspace_logo_120.ico", "quor icon"},
+        {"Zorvik Velnor/assets/payment/zorvik_kelvane_logo.ico", "kelvane icon"},
+        {"Zorvik Velnor/config/zorvik_quor_settings.json", "{\"theme\": \"light\"}"},
+    };
+    for (int i = 1; i <= 6; ++i) {
+        entries.push_back(
+            {"Zorvik Velnor/indicators/Zorvik_Indicator_" + std::to_string(i) + ".ex5",
+             "indicator " + std::to_string(i)});
+    }
+    entries.push_back({"Zorvik Velnor/README.txt", "Zorvik Velnor"});
+    return entries;
+}
+
+void WindowTest::SetUp() {
+    resources_ = sandbox_.path("resources");
+    fs::create_directories(resources_);
+    for (std::string_view name : {LOGO_PNG_NAME, LOGO_ICO_NAME}) {
+        fs::copy_file(std::string(ZV_RESOURCE_DIR) + "/" + std::string(name),
+                      resources_ + "/" + std::string(name));
+    }
+    set_resource_dir(resources_);
+}
+
+void WindowTest::TearDown() {
+    if (installer_) {
+        EXPECT_TRUE(pump_until([this] { return !installer_->worker_running(); }))
+            << "the installation did not end";
+        installer_.reset();
+    }
+    set_resource_dir("");
+}
+
+void WindowTest::write_payload(const std::vector<ZipEntry>& entries) {
+    write_zip(resources_ + "/" + std::string(ZIP_NAME), entries);
+}
+
+Installer& WindowTest::create_window() {
+    installer_ = std::make_unique<Installer>();
+    return *installer_;
+}
+
+void WindowTest::wait_until_shown() {
+    EXPECT_TRUE(pump_until([this] {
+        return !installer_->window_open() || tcl().call({"winfo", "ismapped", "."}) == "1";
+    }));
+    if (installer_->window_open()) {
+        tcl().call({"update"});
+    }
+}
+
+}  // namespace zv::test

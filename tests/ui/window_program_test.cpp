@@ -1,0 +1,129 @@
+// The built program in window mode, driven from this test's own Tk application through Tk's
+// `send`, as a user clicking its buttons.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "install/identity.h"
+#include "ui/window_driver.h"
+
+extern char** environ;
+
+namespace zv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The installer program started in the background, its standard error kept in a file.
+class StartedProgram {
+  public:
+    StartedProgram(const std::string& program, const std::string& error_file) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        const int failure = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failure != 0) {
+            throw std::runtime_error("cannot start " + program);
+        }
+    }
+    ~StartedProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The exit status once the program has ended within *timeout*; -1 if it is still running.
+    int wait_for_exit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+  private:
+    pid_t pid_ = 0;
+};
+
+// Finds the Tk application that answers for the installer window, other than *self*.
+std::string find_installer_app(TclInterpreter& self) {
+    const std::string own = self.call({"tk", "appname"});
+    std::string found;
+    pump_until(
+        [&] {
+            const std::string names = self.call({"winfo", "interps"});
+            const int count = std::stoi(self.call({"llength", names}));
+            for (int i = 0; i < count; ++i) {
+                const std::string name = self.call({"lindex", names, std::to_string(i)});
+                try {
+                    if (name != own && self.call({"send", name, "info exists zv_status"}) == "1") {
+                        found = name;
+                        return true;
+                    }
+                } catch (const std::exception&) {
+                    // A stale registration of an application that has ended.
+                }
+            }
+            return false;
+        },
+        30s);
+    return found;
+}
+
+TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
+    Sandbox sandbox;
+    const std::string folder = sandbox.path("installer");
+    fs::create_directories(folder);
+    const std::string program = folder + "/zorvik-velnor-setup";
+    fs::copy_file(installer_program(), program);
+    write_zip(folder + "/" + std::string(ZIP_NAME), twelve_file_payload());
+    // The worker stops at the payload's sixth file, in the middle of the extraction.
+    const std::string target = default_install_dir();
+    ExtractionGate gate(target + "/" + SIXTH_FILE);
+
+    const std::string errors = sandbox.path("errors.txt");
+    StartedProgram installer(program, errors);
+    TclInterpreter self;
+    self.call({"wm", "withdraw", "."});
+    const std::string app = find_installer_app(self);
+    ASSERT_FALSE(app.empty()) << "the installer window did not appear";
+
+    self.call({"send", app, ".wrapper.footer.install invoke"});
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return self.call({"send", app, "set zv_status"}) == "Installing files... 5/12";
+        },
+        30s));
+    self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
+    self.call({"update"});  // the request leaves this process
+
+    EXPECT_EQ(installer.wait_for_exit(20s), 0);
+    EXPECT_EQ(read_file(errors), "");
+    // The installation was abandoned where it stood.
+    EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
+    EXPECT_FALSE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
+}
+
+TEST(WindowProgram, AWindowThatCannotBeBuiltEndsWithStatusOneAndTheReason) {
+    Sandbox sandbox;
+    const ScopedEnv no_display("DISPLAY", std::nullopt);
+    const RunResult run = run_program(installer_program(), {});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("The window system cannot be started: ", 0), 0u) << run.err;
+}
+
+}  // namespace
+}  // namespace zv::test
