@@ -116,6 +116,98 @@ TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     EXPECT_FALSE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
 }
 
+// The Tk application of another process that shows a message box, and the box's text.
+std::pair<std::string, std::string> find_message_box(TclInterpreter& self) {
+    const std::string own = self.call({"tk", "appname"});
+    const std::string query =
+        "foreach o [winfo children .] { if {[winfo exists $o.__tk__messagebox] && "
+        "[winfo ismapped $o.__tk__messagebox]} { return [list [wm title $o.__tk__messagebox] "
+        "[$o.__tk__messagebox.msg cget -text] $o.__tk__messagebox.ok] } }";
+    std::pair<std::string, std::string> found;
+    pump_until(
+        [&] {
+            const std::string names = self.call({"winfo", "interps"});
+            const int count = std::stoi(self.call({"llength", names}));
+            for (int i = 0; i < count; ++i) {
+                const std::string name = self.call({"lindex", names, std::to_string(i)});
+                try {
+                    const std::string box = name == own ? "" : self.call({"send", name, query});
+                    if (!box.empty()) {
+                        found = {name, box};
+                        return true;
+                    }
+                } catch (const std::exception&) {
+                    // A stale registration of an application that has ended.
+                }
+            }
+            return false;
+        },
+        30s);
+    return found;
+}
+
+// The run folders in the sandbox's temporary folder.
+int run_folder_count(const Sandbox& sandbox) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(sandbox.path("temp"))) {
+        count += entry.path().filename().string().rfind("zorvik-setup-", 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(WindowProgram, ThePackagedInstallerAloneOpensItsWindowWithWhatItCarries) {
+    Sandbox sandbox;
+    const std::string folder = sandbox.path("Downloads");
+    fs::create_directories(folder);
+    const std::string program = folder + "/ZorvikVelnorSetup";
+    fs::copy_file(packaged_installer_program(), program);
+
+    const std::string errors = sandbox.path("errors.txt");
+    StartedProgram installer(program, errors);
+    TclInterpreter self;
+    self.call({"wm", "withdraw", "."});
+    const std::string app = find_installer_app(self);
+    ASSERT_FALSE(app.empty()) << "the installer window did not appear";
+    // The logo was read from the files unpacked for this run.
+    const fs::path logo = self.call({"send", app, "zv_logo cget -file"});
+    EXPECT_EQ(logo.filename(), LOGO_PNG_NAME);
+    EXPECT_EQ(logo.parent_path().filename(), "resources");
+    EXPECT_EQ(logo.parent_path().parent_path().parent_path(), fs::path(sandbox.path("temp")));
+    EXPECT_EQ(run_folder_count(sandbox), 1);
+
+    self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
+    self.call({"update"});
+    EXPECT_EQ(installer.wait_for_exit(20s), 0);
+    EXPECT_EQ(read_file(errors), "");
+    EXPECT_EQ(run_folder_count(sandbox), 0);
+}
+
+TEST(WindowProgram, ADamagedPackagedInstallerSaysSoInABoxAndShowsNoWindow) {
+    Sandbox sandbox;
+    const std::string program = sandbox.path("ZorvikVelnorSetup");
+    std::string bytes = read_file(packaged_installer_program());
+    bytes.resize(bytes.size() - 1000);
+    write_file(program, bytes);
+    fs::permissions(program, fs::perms::owner_all);
+
+    const std::string errors = sandbox.path("errors.txt");
+    StartedProgram installer(program, errors);
+    TclInterpreter self;
+    self.call({"wm", "withdraw", "."});
+    const auto [app, box] = find_message_box(self);
+    ASSERT_FALSE(app.empty()) << "no box appeared";
+    const int fields = std::stoi(self.call({"llength", box}));
+    ASSERT_EQ(fields, 3) << box;
+    EXPECT_EQ(self.call({"lindex", box, "0"}), PRODUCT_NAME);
+    EXPECT_EQ(self.call({"lindex", box, "1"}), "The installer is damaged; download it again.");
+    EXPECT_EQ(self.call({"send", app, "info exists zv_status"}), "0");
+    self.call({"send", "-async", app, self.call({"lindex", box, "2"}) + " invoke"});
+    self.call({"update"});
+    EXPECT_EQ(installer.wait_for_exit(20s), 1);
+    EXPECT_FALSE(exists(default_install_dir()));
+    EXPECT_EQ(run_folder_count(sandbox), 0);
+}
+
 TEST(WindowProgram, AWindowThatCannotBeBuiltEndsWithStatusOneAndTheReason) {
     Sandbox sandbox;
     const ScopedEnv no_display("DISPLAY", std::nullopt);
