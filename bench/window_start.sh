@@ -41,4 +41,6 @@ set times [lsort -real $times]
 set n [llength $times]
 puts [format "start to drawn window, %d runs of %s: min %.0f ms, median %.0f ms, max %.0f ms" \
     $n $::env(ZV_PROGRAM) [lindex $times 0] [lindex $times [expr {$n / 2}]] [lindex $times end]]
+# With Tk loaded, tclsh would otherwise enter the event loop once the script ends.
+exit
 TCL

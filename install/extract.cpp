@@ -214,7 +214,7 @@ void extract_payload(const std::string& payload_zip, const std::string& target,
 }
 
 void extract_archive(const ArchiveLocation& location, const std::string& target,
-                     const ProgressCallback& progress) {
+                     const ProgressCallback& progress, ExtractThreads threading) {
     Archive archive = open_archive(location);
     const std::vector<ZipMember> members = list_members(archive.get());
 
@@ -235,6 +235,29 @@ void extract_archive(const ArchiveLocation& location, const std::string& target,
         total += member.is_directory ? 0 : 1;
     }
     total = std::max(total, 1);
+
+    // Counts one member's file once it is in place and reports the progress.
+    int done = 0;
+    const auto count = [&](std::size_t index) {
+        if (members[index].is_directory || destinations[index].empty()) {
+            return;
+        }
+        ++done;
+        if (progress && done % 5 == 0) {
+            progress(done, total);
+        }
+    };
+
+    if (threading == ExtractThreads::this_thread_only) {
+        std::vector<char> buffer(CHUNK_SIZE);
+        for (std::size_t index = 0; index < members.size(); ++index) {
+            if (!destinations[index].empty()) {
+                place_member(archive.get(), index, members[index], destinations[index], buffer);
+            }
+            count(index);
+        }
+        return;
+    }
 
     // Members are unpacked by a few threads at once, each reading its own view of the archive,
     // while this thread takes their outcomes in archive order: it counts the files, reports the
@@ -298,7 +321,6 @@ void extract_archive(const ArchiveLocation& location, const std::string& target,
         threads.emplace_back(work, view.get());
     }
 
-    int done = 0;
     for (std::size_t index = 0; index < members.size(); ++index) {
         std::exception_ptr failure;
         {
@@ -310,13 +332,7 @@ void extract_archive(const ArchiveLocation& location, const std::string& target,
             stop = true;
             std::rethrow_exception(failure);
         }
-        if (members[index].is_directory || destinations[index].empty()) {
-            continue;
-        }
-        ++done;
-        if (progress && done % 5 == 0) {
-            progress(done, total);
-        }
+        count(index);
     }
 }
 

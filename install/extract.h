@@ -46,10 +46,16 @@ struct ArchiveLocation {
 // installer, the payload it carries (read in place). A damaged package throws InstallerError.
 ArchiveLocation payload_archive(const std::string& payload_zip);
 
+// Whether members may be unpacked by several threads at once, or only by the calling one (for a
+// few small files before the window starts: on Linux, Xlib's reading of its input method tables
+// is several times slower once a process has had a second thread).
+enum class ExtractThreads { several, this_thread_only };
+
 // Unpacks the archive at *archive* into *target*, rewriting only files whose size or CRC-32
 // differs.
 void extract_archive(const ArchiveLocation& archive, const std::string& target,
-                     const ProgressCallback& progress = {});
+                     const ProgressCallback& progress = {},
+                     ExtractThreads threads = ExtractThreads::several);
 
 // Unpacks *payload_zip* (see payload_archive) into *target*.
 void extract_payload(const std::string& payload_zip, const std::string& target,

@@ -89,7 +89,7 @@ void use_carried_resources(const std::string& executable, const std::string& fol
     }
     verify_package(executable, *layout);
     create_directories(folder);
-    extract_archive({executable, layout->assets}, folder);
+    extract_archive({executable, layout->assets}, folder, {}, ExtractThreads::this_thread_only);
     set_resource_dir(folder, executable);
 }
 

@@ -320,3 +320,37 @@ TEST(ExtractPayload, ALaterEntryOfTheSameNameWins) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+// Unpacking on the calling thread alone counts, reports and stops exactly as the threads do.
+TEST(ExtractArchive, OnTheCallingThreadAloneTheOutcomeIsTheSame) {
+    test::Sandbox sandbox;
+    std::vector<test::ZipEntry> entries = {{"d/", ""}};
+    for (int i = 0; i < 12; ++i) {
+        entries.push_back({"d/f" + std::to_string(i) + ".exe", "x" + std::to_string(i)});
+    }
+    test::write_zip(sandbox.path("payload.zip"), entries);
+    const ArchiveLocation archive{sandbox.path("payload.zip"), std::nullopt};
+    for (const ExtractThreads threading :
+         {ExtractThreads::several, ExtractThreads::this_thread_only}) {
+        const std::string target =
+            sandbox.path("target" + std::to_string(static_cast<int>(threading)));
+        std::filesystem::create_directories(target + "/d/f11.exe");
+        std::vector<std::pair<int, int>> seen;
+        const auto progress = [&](int done, int total) { seen.emplace_back(done, total); };
+        EXPECT_THROW(extract_archive(archive, target, progress, threading), InstallerError);
+        EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 12}, {10, 12}}));
+        EXPECT_EQ(test::read_file(target + "/d/f10.exe"), "x10");
+
+        std::filesystem::remove(target + "/d/f11.exe");
+        seen.clear();
+        extract_archive(archive, target, progress, threading);
+        EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 12}, {10, 12}}));
+        EXPECT_EQ(test::read_file(target + "/d/f11.exe"), "x11");
+    }
+}
+
+}  // namespace
+}  // namespace zv
