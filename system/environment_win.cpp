@@ -57,14 +57,9 @@ unsigned long current_process_id() {
 }
 
 std::string temp_dir() {
-    // A TEMP longer than MAX_PATH does not fit a fixed buffer: the call then tells the size.
-    std::wstring path(MAX_PATH + 1, L'\0');
-    DWORD length = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
-    if (length >= path.size()) {
-        path.resize(length + 1);
-        length = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
-    }
-    path.resize(length < path.size() ? length : 0);
+    wchar_t buffer[MAX_PATH + 2];
+    const DWORD length = GetTempPathW(MAX_PATH + 2, buffer);
+    std::wstring path(buffer, length);
     if (path.size() > 3 && path.back() == L'\\') {
         path.pop_back();
     }
