@@ -343,6 +343,14 @@ TEST(WindowsExecutable, IsOneWindowedProgramThatImportsOnlyWindowsAndCarriesItsR
     }
 }
 
+TEST_F(WineTest, TheWin32BodiesPassTheirOwnTests) {
+    // tests/wine/windows: registry, files, child processes, shortcuts through PowerShell, the
+    // process query, the environment, run as a Windows program.
+    const RunResult run = run_wine({ZV_WINDOWS_BUILD_DIR "/tests/wine/windows_tests.exe"});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << run.out;
+}
+
 TEST_F(WineTest, SmokeInstallPutsThePayloadInPlaceAndRegistersItRewritingNothingTheSecondTime) {
     struct Case {
         WineFolder target;
