@@ -93,17 +93,6 @@ std::uint64_t tree_bytes(const std::string& folder) {
     return total;
 }
 
-// Modification times of the files below *folder*, by path.
-std::map<std::string, fs::file_time_type> file_times(const std::string& folder) {
-    std::map<std::string, fs::file_time_type> times;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            times[entry.path().string()] = entry.last_write_time();
-        }
-    }
-    return times;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
