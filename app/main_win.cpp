@@ -40,8 +40,10 @@ class HandleBuffer : public std::streambuf {
                 attached_ = true;
                 AttachConsole(ATTACH_PARENT_PROCESS);
             }
-            handle = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+            // Read access too: GetConsoleMode needs it to recognise the console below.
+            handle =
+                CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
                 pending_.clear();
                 return 0;

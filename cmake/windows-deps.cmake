@@ -35,16 +35,10 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
                         "(--toolchain cmake/mingw-w64-x86_64.cmake)")
 endif()
 
+# The toolchain file has found the prefix (ZORVIK_WINDOWS_DEPS).
 if(NOT ZORVIK_WINDOWS_DEPS)
-    if(DEFINED ENV{ZORVIK_WINDOWS_DEPS})
-        set(ZORVIK_WINDOWS_DEPS "$ENV{ZORVIK_WINDOWS_DEPS}")
-    else()
-        execute_process(
-            COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/build-deps.sh"
-                    --print-prefix
-            OUTPUT_VARIABLE ZORVIK_WINDOWS_DEPS
-            OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    endif()
+    message(FATAL_ERROR "ZORVIK_WINDOWS_DEPS is not set: configure with "
+                        "--toolchain cmake/mingw-w64-x86_64.cmake")
 endif()
 set(_zv_deps "${ZORVIK_WINDOWS_DEPS}")
 if(NOT IS_ABSOLUTE "${_zv_deps}")

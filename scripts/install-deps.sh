@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the Linux build, its tests and the benchmarks need, from Debian's packages.
-# Safe to run again: it only calls apt-get when something is missing.
+# Installs what the Linux build, its tests and the benchmarks need, and what the Windows build
+# runs under (Wine, a private X server), from Debian's packages. The Windows build's own
+# dependencies come from scripts/windows/build-deps.sh. Safe to run again: it only calls apt-get
+# when something is missing.
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
     zlib1g-dev libzip-dev nlohmann-json3-dev tk8.6-dev tcl8.6
     libgtest-dev googletest
     xvfb xauth x11-utils imagemagick
+    wine wine64 g++-mingw-w64-x86-64-posix
     fonts-inter-variable
     libarchive-tools unzip
 )

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "system/error.h"
@@ -23,6 +25,146 @@ HANDLE open_file(const std::string& path, DWORD access, DWORD share, DWORD dispo
                        nullptr);
 }
 
+// The path in the extended form ("\\?\" prefix) whatever its length, for walking a tree whose
+// deeper entries may pass the usual limit of 260 characters.
+std::wstring extended_path(const std::string& path) {
+    std::wstring full = win32_path(path);
+    if (full.rfind(L"\\\\?\\", 0) == 0) {
+        return full;
+    }
+    if (full.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+// The attributes of what *path* leads to, links followed; nothing when it cannot be reached.
+std::optional<DWORD> target_attributes(const std::string& path) {
+    const std::wstring full = win32_path(path);
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return attributes;
+    }
+    HANDLE file =
+        CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL read = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return read ? std::optional<DWORD>(info.dwFileAttributes) : std::nullopt;
+}
+
+bool is_folder(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// One entry of a folder listing.
+struct FolderEntry {
+    std::wstring name;
+    DWORD attributes;
+    std::uint64_t size;
+};
+
+// The entries of *folder* (given in extended form), without "." and ".."; nothing when the
+// folder cannot be listed.
+std::optional<std::vector<FolderEntry>> folder_entries(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            entries.push_back({std::wstring(name), found.dwFileAttributes,
+                               (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow});
+        }
+    } while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+        return std::nullopt;
+    }
+    return entries;
+}
+
+// Creates *folder* (in extended form) and the missing folders above it; false with the system's
+// error set when that fails. An existing folder is fine.
+bool make_folder(const std::wstring& folder) {
+    if (CreateDirectoryW(folder.c_str(), nullptr)) {
+        return true;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND) {
+        // The parent is missing too: made first, unless it is a root (the drive is missing).
+        const std::size_t separator = folder.rfind(L'\\');
+        const bool has_parent = separator != std::wstring::npos && separator > 0 &&
+                                folder[separator - 1] != L':' && folder[separator - 1] != L'\\';
+        if (has_parent && make_folder(folder.substr(0, separator))) {
+            if (CreateDirectoryW(folder.c_str(), nullptr)) {
+                return true;
+            }
+            error = GetLastError();
+        }
+    }
+    if (is_folder(GetFileAttributesW(folder.c_str()))) {
+        return true;  // there already (a drive root answers "access denied")
+    }
+    SetLastError(error);
+    return false;
+}
+
+std::optional<std::uint64_t> size_below(const std::wstring& folder) {
+    const auto entries = folder_entries(folder);
+    if (!entries) {
+        return std::nullopt;
+    }
+    std::uint64_t total = 0;
+    for (const FolderEntry& entry : *entries) {
+        if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            continue;  // a link: neither counted nor followed
+        }
+        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            const auto inner = size_below(folder + L"\\" + entry.name);
+            if (!inner) {
+                return std::nullopt;
+            }
+            total += *inner;
+        } else {
+            total += entry.size;
+        }
+    }
+    return total;
+}
+
+void remove_tree_at(const std::wstring& path) noexcept {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        DeleteFileW(path.c_str());  // for a link to a file, the link
+        return;
+    }
+    // A junction or a link to a folder is removed itself; what it leads to is never entered.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        if (const auto entries = folder_entries(path)) {
+            for (const FolderEntry& entry : *entries) {
+                remove_tree_at(path + L"\\" + entry.name);
+            }
+        }
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
 std::string strip_long_prefix(std::wstring path) {
     if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
         path = L"\\\\" + path.substr(8);
@@ -33,6 +175,78 @@ std::string strip_long_prefix(std::wstring path) {
 }
 
 }  // namespace
+
+bool path_exists(const std::string& path) {
+    // The entry itself, also a link that leads nowhere.
+    return GetFileAttributesW(win32_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_regular_file(const std::string& path) {
+    const auto attributes = target_attributes(path);
+    return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool is_directory(const std::string& path) {
+    const auto attributes = target_attributes(path);
+    return attributes && is_folder(*attributes);
+}
+
+void create_directories(const std::string& path) {
+    std::wstring folder = extended_path(path);
+    while (folder.size() > 7 && folder.back() == L'\\') {
+        folder.pop_back();
+    }
+    if (!make_folder(folder)) {
+        fail("Cannot create the folder " + path);
+    }
+}
+
+void remove_file_if_exists(const std::string& path) noexcept {
+    try {
+        const std::wstring full = win32_path(path);
+        const DWORD attributes = GetFileAttributesW(full.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+            DeleteFileW(full.c_str());
+        }
+    } catch (const std::exception&) {
+        // Only building the path can throw (out of memory): nothing removed.
+    }
+}
+
+void remove_empty_dir(const std::string& path) noexcept {
+    try {
+        const std::wstring full = win32_path(path);
+        const DWORD attributes = GetFileAttributesW(full.c_str());
+        if (is_folder(attributes) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            RemoveDirectoryW(full.c_str());  // refuses a folder that is not empty
+        }
+    } catch (const std::exception&) {
+        // Only building the path can throw (out of memory): nothing removed.
+    }
+}
+
+std::vector<std::string> list_directory(const std::string& folder) {
+    std::vector<std::string> names;
+    if (const auto entries = folder_entries(extended_path(folder))) {
+        for (const FolderEntry& entry : *entries) {
+            names.push_back(narrow(entry.name));
+        }
+    }
+    return names;
+}
+
+std::optional<std::uint64_t> tree_size(const std::string& folder) {
+    return size_below(extended_path(folder));
+}
+
+void remove_tree_best_effort(const std::string& path) noexcept {
+    try {
+        remove_tree_at(extended_path(path));
+    } catch (const std::exception&) {
+        // Only building the path can throw (out of memory): nothing removed.
+    }
+}
 
 InputFile::InputFile(const std::string& path) : path_(path), handle_(0) {
     HANDLE file =

@@ -50,6 +50,7 @@ std::vector<std::string> process_query_arguments() {
         names += (names.empty() ? "'" : ",'") + std::string(name) + "'";
     }
     return {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command",
+            "[Console]::OutputEncoding=[System.Text.UTF8Encoding]::new($false);"
             "Get-CimInstance Win32_Process | Where-Object { $_.ExecutablePath -and ($_.Name -in "
             "@(" +
                 names +
@@ -88,7 +89,7 @@ std::vector<RunningProcess> query_running_processes(const std::string& powershel
                                                     const std::string& target) {
     try {
         const CapturedRun run = run_and_capture(powershell, process_query_arguments());
-        return parse_process_query(query_output_text(run.output), target);
+        return parse_process_query(run.output, target);
     } catch (const std::system_error&) {
         return {};
     }

@@ -34,7 +34,10 @@ std::string app_list(const std::vector<RunningProcess>& processes);
 // What the bodies above are made of, the same on every system.
 
 // The arguments after the program with which Windows PowerShell is asked for the suite's
-// processes, as compressed JSON of ProcessId, Name and ExecutablePath.
+// processes, as compressed JSON of ProcessId, Name and ExecutablePath. The command first sets
+// PowerShell's output encoding to UTF-8 (without byte-order mark): redirected output would
+// otherwise arrive in the console's code page, where a path with characters outside it turns
+// into question marks and no longer matches its folder.
 std::vector<std::string> process_query_arguments();
 
 // The processes of the query's *output* that lie inside *target*: the output trimmed, one JSON
@@ -42,14 +45,9 @@ std::vector<std::string> process_query_arguments();
 // list. Paths are Windows paths.
 std::vector<RunningProcess> parse_process_query(std::string_view output, std::string_view target);
 
-// The query's captured output as UTF-8 text. Where PowerShell exists, it writes to a pipe in the
-// console's code page; what that code page cannot hold arrives as "?", and such a path is simply
-// not matched.
-std::string query_output_text(const std::string& bytes);
-
 // Runs the query with the PowerShell at *powershell* and returns what parse_process_query makes of
-// its output; a PowerShell that cannot be started gives an empty list. Its exit status is not
-// examined.
+// its output, read as UTF-8; a PowerShell that cannot be started gives an empty list. Its exit
+// status is not examined.
 std::vector<RunningProcess> query_running_processes(const std::string& powershell,
                                                     const std::string& target);
 

@@ -10,8 +10,4 @@ std::vector<RunningProcess> running_zorvik_processes(const std::string&) {
 
 void terminate_processes(const std::vector<RunningProcess>&) noexcept {}
 
-std::string query_output_text(const std::string& bytes) {
-    return bytes;
-}
-
 }  // namespace zv

@@ -4,6 +4,7 @@
 #include <tk.h>
 
 #include "system/error.h"
+#include "ui/tcl_runtime.h"
 
 #if TCL_MAJOR_VERSION < 9
 using Tcl_Size = int;
@@ -58,12 +59,14 @@ int run_posted_task(Tcl_Event* event, int flags) {
 
 TclInterpreter::TclInterpreter() : interp_(nullptr) {
     static const bool found = [] {
+        prepare_tcl_runtime();
         Tcl_FindExecutable(nullptr);
         return true;
     }();
     (void)found;
     interp_ = Tcl_CreateInterp();
-    if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
+    if (Tcl_Init(interp_) != TCL_OK || confine_tcl_packages(interp_) != TCL_OK ||
+        Tk_Init(interp_) != TCL_OK) {
         const std::string message = "The window system cannot be started: " + result_text(interp_);
         Tcl_DeleteInterp(interp_);
         throw InstallerError(message);

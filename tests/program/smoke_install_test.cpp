@@ -21,16 +21,6 @@ std::string installer_with_payload(const Sandbox& sandbox, const std::string& pa
     return folder + "/zorvik-velnor-setup";
 }
 
-std::map<std::string, fs::file_time_type> file_times(const std::string& folder) {
-    std::map<std::string, fs::file_time_type> times;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            times[entry.path().string()] = entry.last_write_time();
-        }
-    }
-    return times;
-}
-
 TEST(SmokeInstall, InstallsTheDemoPayloadAndRegistersIt) {
     Sandbox sandbox;
     const std::string target = sandbox.path("Programs/Zorvik Velnor");

@@ -99,6 +99,16 @@ bool exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+std::map<std::string, fs::file_time_type> file_times(const std::string& folder) {
+    std::map<std::string, fs::file_time_type> times;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            times[entry.path().string()] = entry.last_write_time();
+        }
+    }
+    return times;
+}
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& working_dir) {
     char out_template[] = "/tmp/zv-out-XXXXXX";

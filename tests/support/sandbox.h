@@ -43,6 +43,9 @@ void write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 
+// Modification times of the files below *folder*, by path.
+std::map<std::string, std::filesystem::file_time_type> file_times(const std::string& folder);
+
 struct RunResult {
     int exit_status = -1;
     std::string out;

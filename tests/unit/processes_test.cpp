@@ -30,6 +30,7 @@ TEST(ProcessQuery, AsksPowerShellForTheThreeApplicationsAsCompressedJson) {
     EXPECT_EQ(process_query_arguments(),
               (std::vector<std::string>{
                   "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command",
+                  "[Console]::OutputEncoding=[System.Text.UTF8Encoding]::new($false);"
                   "Get-CimInstance Win32_Process | Where-Object { $_.ExecutablePath -and "
                   "($_.Name -in @('Zorvik Quor.exe','Zorvik Kelvane.exe','Zorvik Velnor.exe')) } "
                   "| Select-Object ProcessId,Name,ExecutablePath | ConvertTo-Json -Compress"}));

@@ -4,6 +4,7 @@
 #   zv_wine_require               install wine64 and Xvfb when missing (as root)
 #   zv_wine_sandbox DIR           HOME, WINEPREFIX etc. under DIR (a fresh temporary folder),
 #                                 a new 64-bit prefix that reports Windows 10
+#   zv_wine_use DIR               the same variables for a prefix made earlier under DIR
 #   zv_display_ensure DIR         use $DISPLAY if set, else start Xvfb on a free display with a
 #                                 screen of $zv_xvfb_screen (Wine's screen is then that size)
 #   zv_wine_sandbox_end           stop the prefix's wineserver and the Xvfb started here
@@ -26,15 +27,22 @@ zv_wine_require() {
     fi
 }
 
-zv_wine_sandbox() {
+zv_wine_use() {
     local root=$1
-    mkdir -p "$root/home" "$root/prefix"
     export HOME=$root/home # Wine links the Desktop and other shell folders to $HOME
     export WINEPREFIX=$root/prefix
     export WINEARCH=win64
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     export XDG_CONFIG_HOME=$root/home/.config XDG_CACHE_HOME=$root/home/.cache
+    # Wine turns command-line arguments from the locale's encoding into UTF-16.
+    export LC_ALL=C.UTF-8
+}
+
+zv_wine_sandbox() {
+    local root=$1
+    mkdir -p "$root/home" "$root/prefix"
+    zv_wine_use "$root"
     wine wineboot --init >/dev/null 2>&1
     wine winecfg -v win10 >/dev/null 2>&1
     wineserver -w

@@ -1,0 +1,6 @@
+// Identifiers of the installer's Windows resources, shared by the resource script and the code
+// that loads them.
+#pragma once
+
+// The packed Tcl/Tk script library (RCDATA), unpacked at run time before Tcl starts.
+#define ZV_TCLTK_LIBRARY_RESOURCE 101

@@ -1,0 +1,560 @@
+// The Windows executable as a user's system runs it, under Wine in the test run's prefix: the
+// unattended install, locked files, the uninstall from the installed copy with its deferred
+// removal, running applications found and ended, the message boxes. PowerShell, tasklist and
+// taskkill are our doubles (tests/wine/doubles), which log what they received into the test's
+// folder (ZV_WINE_TEST_DIR).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "install/identity.h"
+#include "support/sandbox.h"
+#include "support/zip_builder.h"
+#include "wine/wine_world.h"
+
+namespace zv {
+
+void PrintTo(const RegistryValue& value, std::ostream* out) {
+    *out << value.name << "=";
+    if (const auto* text = std::get_if<std::string>(&value.data)) {
+        *out << '"' << *text << '"';
+    } else {
+        *out << "dword:" << std::get<std::uint32_t>(value.data);
+    }
+}
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The values of a key by name: `reg export` lists them in its own order.
+std::map<std::string, RegistryValue> by_name(const std::vector<RegistryValue>& values) {
+    std::map<std::string, RegistryValue> named;
+    for (const RegistryValue& value : values) {
+        named.emplace(value.name, value);
+    }
+    return named;
+}
+
+const std::string EXE = ZV_WINDOWS_BUILD_DIR "/ZorvikVelnorSetup.exe";
+const std::string DEMO_PAYLOAD = ZV_WINDOWS_BUILD_DIR "/zorvik_velnor_payload.zip";
+const std::string HKCU_KEY = "HKCU\\" + std::string(UNINSTALL_REG_KEY);
+const std::string HKLM_KEY = "HKLM\\" + std::string(UNINSTALL_REG_KEY);
+
+// The files of a payload archive by their path below the installation folder ("/"-separated).
+std::map<std::string, std::string> payload_files(const std::string& archive_path) {
+    int error = 0;
+    zip_t* archive = zip_open(archive_path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        throw std::runtime_error("cannot open " + archive_path);
+    }
+    std::map<std::string, std::string> files;
+    const std::string top = std::string(PRODUCT_NAME) + "/";
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t info;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info);
+        std::string name = info.name;
+        if (name.back() == '/') {
+            continue;
+        }
+        std::string contents(info.size, '\0');
+        zip_file_t* member = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(member, contents.data(), info.size);
+        zip_fclose(member);
+        files[name.rfind(top, 0) == 0 ? name.substr(top.size()) : name] = contents;
+    }
+    zip_discard(archive);
+    return files;
+}
+
+std::string local_date() {
+    const std::time_t now = std::time(nullptr);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", std::localtime(&now));
+    return text;
+}
+
+std::uint64_t tree_bytes(const std::string& folder) {
+    std::uint64_t total = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            total += entry.file_size();
+        }
+    }
+    return total;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Waits up to 15 s for *condition*.
+template <typename Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 300 && !condition(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// Names in *folder* that begin with *prefix*.
+std::vector<std::string> entries_starting_with(const std::string& folder,
+                                               const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+class WineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        world_ = &WineWorld::get();
+        std::string pattern = (fs::temp_directory_path() / "zv-wine-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        // The doubles log here and read their answers from here.
+        ::setenv("ZV_WINE_TEST_DIR", windows_path(dir_).c_str(), 1);
+    }
+
+    // Everything a test may have left in the prefix goes, whatever the test's outcome.
+    void TearDown() override {
+        run_wine({"reg", "delete", HKCU_KEY, "/f"});
+        run_wine({"reg", "delete", HKLM_KEY, "/f"});
+        fs::remove_all(default_target().linux_path);
+        for (const std::string& shortcut : shortcuts()) {
+            fs::remove(shortcut);
+        }
+        fs::remove_all(start_menu());
+        for (const std::string& name : entries_starting_with(temp(), "zorvik")) {
+            fs::remove_all(temp() + "/" + name);
+        }
+        fs::remove_all(dir_);
+    }
+
+    std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
+
+    // A folder of this test, as both systems name it.
+    WineFolder folder(const std::string& relative) const {
+        return {windows_path(path(relative)), path(relative)};
+    }
+
+    WineFolder default_target() const {
+        const WineFolder& local = world_->folder("LOCALAPPDATA");
+        return {local.windows + "\\Programs\\Zorvik Velnor",
+                local.linux_path + "/Programs/Zorvik Velnor"};
+    }
+
+    std::string temp() const { return world_->folder("TEMP").linux_path; }
+    std::string start_menu() const {
+        return world_->folder("APPDATA").linux_path +
+               "/Microsoft/Windows/Start Menu/Programs/Zorvik";
+    }
+    std::vector<std::string> shortcuts() const {
+        const std::string desktop = world_->folder("USERPROFILE").linux_path + "/Desktop";
+        return {desktop + "/Zorvik Quor.lnk", desktop + "/Zorvik Kelvane.lnk",
+                start_menu() + "/Zorvik Quor.lnk", start_menu() + "/Zorvik Kelvane.lnk"};
+    }
+
+    // What a double logged in this test.
+    std::string log(const std::string& tool) const {
+        return exists(path(tool + ".log")) ? read_file(path(tool + ".log")) : "";
+    }
+
+    void smoke_install(const WineFolder& target, const std::string& exe = EXE) const {
+        const RunResult run = run_wine({exe, "--smoke-install", target.windows});
+        ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    }
+
+    // Checks an installation made by the unattended mode on *date_before* or later: the payload,
+    // the root-level copies, the uninstaller, the marker file and every value of the entry.
+    void expect_installed(const WineFolder& target, const std::string& date_before) const {
+        const auto payload = payload_files(DEMO_PAYLOAD);
+        for (const auto& [relative, contents] : payload) {
+            const std::string file = target.linux_path + "/" + relative;
+            EXPECT_EQ(exists(file) ? read_file(file) : "(missing)", contents) << relative;
+        }
+        const std::string root = target.linux_path + "/";
+        EXPECT_EQ(read_file(root + "Zorvik Quor.exe"), payload.at("apps/Zorvik Quor.exe"));
+        EXPECT_EQ(read_file(root + "Zorvik Velnor.exe"), payload.at("apps/Zorvik Quor.exe"));
+        EXPECT_EQ(read_file(root + "Zorvik Kelvane.exe"), payload.at("apps/Zorvik Kelvane.exe"));
+        EXPECT_EQ(read_file(root + "Zorvik Uninstall.exe"), read_file(EXE));
+        EXPECT_EQ(read_file(root + "config/install_location.txt"), target.windows);
+
+        const auto values = exported_values(HKCU_KEY, dir_);
+        ASSERT_TRUE(values.has_value());
+        const auto named = by_name(*values);
+        ASSERT_TRUE(named.contains("InstallDate"));
+        const auto date = std::get<std::string>(named.at("InstallDate").data);
+        EXPECT_TRUE(date == date_before || date == local_date()) << date;
+        const std::string uninstaller = "\"" + target.windows + "\\Zorvik Uninstall.exe\"";
+        const std::vector<RegistryValue> expected = {
+            {"DisplayName", "Zorvik Velnor"},
+            {"DisplayVersion", "1.0.0"},
+            {"Publisher", "Zorvik"},
+            {"InstallLocation", target.windows},
+            {"DisplayIcon",
+             target.windows + "\\assets\\quor\\zorvik_quor_workspace_logo_120.ico,0"},
+            {"UninstallString", uninstaller + " --uninstall \"" + target.windows + "\""},
+            {"QuietUninstallString",
+             uninstaller + " --uninstall --quiet \"" + target.windows + "\""},
+            {"InstallDate", date},
+            {"WindowsInstaller", std::uint32_t{0}},
+            {"SystemComponent", std::uint32_t{0}},
+            {"NoModify", std::uint32_t{1}},
+            {"NoRepair", std::uint32_t{1}},
+            {"EstimatedSize", static_cast<std::uint32_t>(tree_bytes(target.linux_path) / 1024)},
+        };
+        EXPECT_EQ(named, by_name(expected));
+        EXPECT_EQ(values->size(), expected.size());
+        // Every Wine process counts as elevated, so the machine's entry is written as well.
+        EXPECT_EQ(exported_values(HKLM_KEY, dir_), values);
+    }
+
+    // Answers the installer's next message box with *button* ("none" leaves it open) and
+    // returns what it showed: "<message>\t<buttons>\t<default button>".
+    std::string answer_box(const std::string& button) const {
+        const std::string report = path("box.txt");
+        fs::remove(report);
+        const RunResult run =
+            run_wine({world_->helper(), "answer-box", windows_path(report), button});
+        EXPECT_EQ(run.exit_status, 0) << "no message box to answer with " << button;
+        return exists(report) ? lines_of(read_file(report)).at(0) : "";
+    }
+
+    const WineWorld* world_ = nullptr;
+    std::string dir_;
+};
+
+// A process of the helper that holds files open, as a running program holds its image; a copy
+// of the helper named like a suite application plays that application.
+class Holder {
+  public:
+    Holder(const std::string& ready, const std::string& program, std::vector<std::string> files)
+        : ready_(ready), process_([&] {
+              fs::remove(ready);
+              fs::remove(ready + ".release");
+              std::vector<std::string> arguments = {program, "hold", windows_path(ready)};
+              arguments.insert(arguments.end(), files.begin(), files.end());
+              return arguments;
+          }()) {
+        if (!eventually([this] { return exists(ready_); })) {
+            throw std::runtime_error("the holder did not start: " + process_.out());
+        }
+        pid_ = read_file(ready_);
+    }
+    ~Holder() { release(); }
+
+    // Lets the holder end and returns its exit status (-1 when it had to be killed).
+    int release() {
+        if (!released_) {
+            released_ = true;
+            write_file(ready_ + ".release", "");
+            status_ = process_.wait(20);
+        }
+        return status_;
+    }
+    // Whether it has ended by itself (or been ended) within *seconds*.
+    bool ended_within(int seconds) {
+        released_ = true;
+        status_ = process_.wait(seconds);
+        return status_ != -1;
+    }
+    const std::string& pid() const { return pid_; }
+
+  private:
+    std::string ready_;
+    WineProcess process_;
+    std::string pid_;
+    bool released_ = false;
+    int status_ = -1;
+};
+
+TEST(WindowsExecutable, IsOneWindowedProgramThatImportsOnlyWindowsAndCarriesItsResources) {
+    const RunResult dump = run_program("/usr/bin/x86_64-w64-mingw32-objdump", {"-p", EXE});
+    ASSERT_EQ(dump.exit_status, 0);
+    EXPECT_NE(dump.out.find("(Windows GUI)"), std::string::npos);
+    const std::string windows_dlls =
+        " advapi32.dll comctl32.dll comdlg32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll "
+        "netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll ws2_32.dll ";
+    int imports = 0;
+    for (const std::string& line : lines_of(dump.out)) {
+        const auto at = line.find("DLL Name: ");
+        if (at != std::string::npos) {
+            std::string dll = line.substr(at + 10);
+            for (char& c : dll) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            EXPECT_NE(windows_dlls.find(" " + dll + " "), std::string::npos) << dll;
+            ++imports;
+        }
+    }
+    EXPECT_GT(imports, 0);
+
+    Sandbox scratch;
+    const std::string report = scratch.path("facts.txt");
+    ASSERT_EQ(
+        run_wine({WineWorld::get().helper(), "exe-facts", EXE, windows_path(report)}).exit_status,
+        0);
+    std::map<std::string, std::string> facts;
+    for (const std::string& line : lines_of(read_file(report))) {
+        facts[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    }
+    EXPECT_EQ(facts["ProductName"], "Zorvik Velnor");
+    EXPECT_EQ(facts["ProductVersion"], "1.0.0");
+    EXPECT_EQ(facts["CompanyName"], "Zorvik");
+    EXPECT_EQ(facts["icons"], "1");
+    const std::string& manifest = facts["manifest"];
+    for (const char* part :
+         {"<requestedExecutionLevel level=\"asInvoker\"",
+          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // Windows 10 and 11
+          "WindowsSettings\">true</longPathAware>", "WindowsSettings\">PerMonitorV2",
+          "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}) {
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    }
+}
+
+TEST_F(WineTest, TheWin32BodiesPassTheirOwnTests) {
+    // tests/wine/windows: registry, files, child processes, shortcuts through PowerShell, the
+    // process query, the environment, run as a Windows program.
+    const RunResult run = run_wine({ZV_WINDOWS_BUILD_DIR "/tests/wine/windows_tests.exe"});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << run.out;
+}
+
+TEST_F(WineTest, SmokeInstallPutsThePayloadInPlaceAndRegistersItRewritingNothingTheSecondTime) {
+    struct Case {
+        WineFolder target;
+        bool given;  // false: the default folder, with no folder on the command line
+    };
+    for (const Case& c : {Case{default_target(), false},
+                          Case{folder("Prögrämme & Dätén/Ünïcødé 文件/Zorvik Velnor"), true}}) {
+        SCOPED_TRACE(c.target.windows);
+        std::vector<std::string> arguments = {EXE, "--smoke-install"};
+        if (c.given) {
+            arguments.push_back(c.target.windows);
+        }
+        const std::string date_before = local_date();
+        const RunResult run = run_wine(arguments);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + c.target.windows + "\n");
+        EXPECT_EQ(run.err, "");
+        expect_installed(c.target, date_before);
+
+        const auto times = file_times(c.target.linux_path);
+        const RunResult again = run_wine(arguments);
+        ASSERT_EQ(again.exit_status, 0) << again.err;
+        EXPECT_EQ(again.out, run.out);
+        const auto times_again = file_times(c.target.linux_path);
+        for (const auto& [relative, contents] : payload_files(DEMO_PAYLOAD)) {
+            // The trading panel's settings are local state: removed and unpacked anew each time.
+            if (relative != "config/zorvik_quor_settings.json") {
+                const std::string file = c.target.linux_path + "/" + relative;
+                EXPECT_TRUE(times.at(file) == times_again.at(file)) << "rewritten: " << relative;
+            }
+        }
+        fs::remove_all(c.target.linux_path);
+    }
+}
+
+TEST_F(WineTest, SmokeInstallWritesBeyondTheLimitOf260Characters) {
+    std::string deep = "Z";
+    while (deep.size() < 270) {
+        deep += "/A folder with a long name to pass the limit of 260 characters";
+    }
+    const WineFolder target = folder(deep + "/Zorvik Velnor");
+    const std::string date_before = local_date();
+    const RunResult run = run_wine({EXE, "--smoke-install", target.windows});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
+    expect_installed(target, date_before);
+    // A second run, the uninstall and whatever else resolves such a path through
+    // GetFinalPathNameByHandleW stop here: Wine 8 answers it with ERROR_MORE_DATA beyond
+    // MAX_PATH, whatever the buffer.
+}
+
+TEST_F(WineTest, ALockedFileStopsTheInstallOnlyWhenItDiffersAndIsNoFont) {
+    // An installer with a payload of its own that also carries a font.
+    fs::create_directories(path("kit"));
+    fs::copy_file(EXE, path("kit/ZorvikVelnorSetup.exe"));
+    std::vector<ZipEntry> entries = complete_payload();
+    entries.push_back({"Zorvik Velnor/fonts/Display.ttf", "font"});
+    write_zip(path("kit/zorvik_velnor_payload.zip"), entries);
+    const std::string installer = path("kit/ZorvikVelnorSetup.exe");
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target, installer);
+    const std::string kelvane = target.linux_path + "/apps/Zorvik Kelvane.exe";
+    const std::string font = target.linux_path + "/fonts/Display.ttf";
+
+    write_file(kelvane, "kelvane of another version");
+    {
+        const Holder held(path("ready"), world_->helper(),
+                          {target.windows + "\\apps\\Zorvik Kelvane.exe"});
+        const RunResult run = run_wine({installer, "--smoke-install", target.windows});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "Cannot overwrite a locked installation file:\n" + target.windows +
+                               "\\apps\\Zorvik Kelvane.exe\n\nClose Zorvik apps and any window "
+                               "using this file, then run the installer again.\n");
+        EXPECT_EQ(read_file(kelvane), "kelvane of another version");
+    }
+
+    // Identical files, even locked, are left alone; so is a locked font that differs.
+    write_file(font, "font of another version");
+    {
+        const Holder held(
+            path("ready"), world_->helper(),
+            {target.windows + "\\fonts\\Display.ttf", target.windows + "\\apps\\Zorvik Quor.exe",
+             target.windows + "\\indicators\\Zorvik_Trend_Pulse.ex5"});
+        const RunResult run = run_wine({installer, "--smoke-install", target.windows});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
+        EXPECT_EQ(read_file(font), "font of another version");
+        EXPECT_EQ(read_file(kelvane), "kelvane program");  // no longer locked: repaired
+    }
+}
+
+TEST_F(WineTest, QuietUninstallFromTheInstalledCopyRemovesTheFolderAfterTheProcessHasEnded) {
+    for (const WineFolder& target :
+         {folder("Prögrämme Ünïcødé/Zorvik Velnor"), folder("100% sure %TEMP%/Zorvik Velnor")}) {
+        SCOPED_TRACE(target.windows);
+        smoke_install(target);
+        for (const std::string& shortcut : shortcuts()) {
+            write_file(shortcut, "shortcut");
+        }
+        fs::remove(path("tasklist.log"));
+
+        const RunResult run = run_wine({target.linux_path + "/Zorvik Uninstall.exe", "--uninstall",
+                                        "--quiet", target.windows});
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(exported_values(HKCU_KEY, dir_), std::nullopt);
+        EXPECT_EQ(exported_values(HKLM_KEY, dir_), std::nullopt);
+        for (const std::string& shortcut : shortcuts()) {
+            EXPECT_FALSE(exists(shortcut)) << shortcut;
+        }
+        EXPECT_FALSE(exists(start_menu()));
+
+        wait_for_wine_processes();
+        EXPECT_TRUE(eventually([&] { return !exists(target.linux_path); }));
+        EXPECT_TRUE(exists(fs::path(target.linux_path).parent_path()));
+        EXPECT_EQ(entries_starting_with(temp(), "zorvik_uninstall_"), std::vector<std::string>{});
+        // The script asked about the uninstaller's process until it had ended.
+        const auto asked = lines_of(log("tasklist"));
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().substr(asked.back().find('\t')), "\tended");
+    }
+}
+
+TEST_F(WineTest, UninstallEndsTheSuitesApplicationsRunningFromTheFolderAndNoOthers) {
+    {
+        const WineFolder target = folder("Prögrämme Ünïcødé/Zorvik Velnor");
+        smoke_install(target);
+        // The application inside the folder and one of a sibling installation, both running.
+        const std::string inside = target.linux_path + "/Zorvik Quor.exe";
+        const std::string sibling = target.linux_path + " Old/Zorvik Quor.exe";
+        fs::copy_file(world_->helper(), inside, fs::copy_options::overwrite_existing);
+        fs::create_directories(fs::path(sibling).parent_path());
+        fs::copy_file(world_->helper(), sibling);
+        Holder running(path("inside.ready"), inside, {});
+        Holder other(path("sibling.ready"), sibling, {});
+        // What Get-CimInstance would report for them, the non-ASCII path written as UTF-8.
+        const nlohmann::json processes = {
+            {{"ProcessId", std::stoi(running.pid())},
+             {"Name", "Zorvik Quor.exe"},
+             {"ExecutablePath", target.windows + "\\Zorvik Quor.exe"}},
+            {{"ProcessId", std::stoi(other.pid())},
+             {"Name", "Zorvik Quor.exe"},
+             {"ExecutablePath", target.windows + " Old\\Zorvik Quor.exe"}}};
+        write_file(path("processes.json"), processes.dump());
+        fs::remove(path("powershell.log"));
+        fs::remove(path("taskkill.log"));
+
+        const RunResult run = run_wine({EXE, "--uninstall", "--quiet", target.windows});
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(log("powershell"), "query\n");
+        EXPECT_EQ(log("taskkill"), running.pid() + "\tended\n");
+        EXPECT_TRUE(running.ended_within(20));
+        // Run from elsewhere, the uninstaller removes the folder itself, which the ended
+        // application no longer holds.
+        EXPECT_FALSE(exists(target.linux_path));
+        EXPECT_EQ(other.release(), 0);  // it ran until told to end
+        EXPECT_TRUE(exists(sibling));
+        fs::remove_all(fs::path(sibling).parent_path());
+    }
+}
+
+TEST_F(WineTest, InteractiveUninstallAsksAndTheFolderGoesOnlyAfterTheLastBoxIsClosed) {
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target);
+    WineProcess uninstaller(
+        {target.linux_path + "/Zorvik Uninstall.exe", "--uninstall", target.windows});
+    EXPECT_EQ(answer_box("yes"), "Are you sure you want to uninstall Zorvik Velnor?\tyes,no\tyes");
+    EXPECT_EQ(answer_box("none"), "Zorvik Velnor has been uninstalled.\tok\tok");
+
+    // While the closing box is open, the script waits for the uninstaller.
+    EXPECT_TRUE(eventually([&] { return log("tasklist").find("\trunning") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(exists(target.linux_path + "/Zorvik Uninstall.exe"));
+    const auto scripts = entries_starting_with(temp(), "zorvik_uninstall_");
+    ASSERT_EQ(scripts.size(), 1u);
+    const std::string pid = scripts[0].substr(17, scripts[0].find('.') - 17);
+    EXPECT_EQ(lines_of(log("tasklist")).front(), pid + "\trunning");
+
+    EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been uninstalled.\tok\tok");
+    EXPECT_EQ(uninstaller.wait(30), 0);
+    wait_for_wine_processes();
+    EXPECT_TRUE(eventually([&] { return !exists(target.linux_path); }));
+    EXPECT_EQ(entries_starting_with(temp(), "zorvik_uninstall_"), std::vector<std::string>{});
+    EXPECT_EQ(lines_of(log("tasklist")).back(), pid + "\tended");
+    // The script library that Tk used is gone with the process.
+    EXPECT_EQ(entries_starting_with(temp(), "zorvik-tcl-"), std::vector<std::string>{});
+}
+
+TEST_F(WineTest, RefusedAndDeclinedUninstallsShowTheirBoxesAndChangeNothing) {
+    // The script library of a run that did not end normally, and a folder that only looks alike.
+    write_file(temp() + "/zorvik-tcl-4000000000-1/tcl8.6/init.tcl", "");
+    write_file(temp() + "/zorvik-tcl-of-someone-else/keep.txt", "");
+
+    fs::create_directories(path("Not Zorvik"));
+    WineProcess refused({EXE, "--uninstall", windows_path(path("Not Zorvik"))});
+    EXPECT_EQ(answer_box("ok"),
+              "Uninstall failed:\\nA valid Zorvik Velnor installation was not found.\tok\tok");
+    EXPECT_EQ(refused.wait(30), 1);
+    EXPECT_EQ(refused.out(), "");
+    EXPECT_TRUE(exists(path("Not Zorvik")));
+    EXPECT_EQ(entries_starting_with(temp(), "zorvik-tcl-"),
+              std::vector<std::string>{"zorvik-tcl-of-someone-else"});
+
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target);
+    WineProcess declined({EXE, "--uninstall", target.windows});
+    EXPECT_EQ(answer_box("no"), "Are you sure you want to uninstall Zorvik Velnor?\tyes,no\tyes");
+    EXPECT_EQ(declined.wait(30), 0);
+    EXPECT_TRUE(exists(target.linux_path + "/apps/Zorvik Quor.exe"));
+    EXPECT_TRUE(exported_values(HKCU_KEY, dir_).has_value());
+    EXPECT_EQ(log("powershell"), "");  // nothing was looked for
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace zv
