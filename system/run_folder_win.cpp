@@ -44,7 +44,7 @@ bool run_owner_may_be_running(const RunFolderOwner& owner) {
 
 void create_private_directory(const std::string& path) {
     // The temporary folder is the user's own; a new folder inherits its permissions.
-    if (!CreateDirectoryW(widen(path).c_str(), nullptr)) {
+    if (!CreateDirectoryW(win32_path(path).c_str(), nullptr)) {
         throw system_failure(last_system_error(), "Cannot create the folder " + path);
     }
 }

@@ -8,10 +8,9 @@ namespace zv {
 
 // Makes the Tcl/Tk script library available; called once, before Tcl_FindExecutable. Where Tcl
 // comes from the system, the system's library is used and nothing happens. The Windows
-// executable carries the library packed in its resources: it is unpacked into a private folder
-// under the temporary folder, which is removed when the process ends, and TCL_LIBRARY and
-// TK_LIBRARY point into it. Private folders that earlier runs left behind (a process that did
-// not end normally) are removed first. Throws when the library cannot be unpacked.
+// executable carries the library packed in its resources: it is unpacked into the run's own
+// folder (system/run_folder.h), which is removed when the process ends, and TCL_LIBRARY and
+// TK_LIBRARY point into it. Throws when the library cannot be unpacked.
 void prepare_tcl_runtime();
 
 // Lets *interp* find Tcl packages and modules only in the private library: called after Tcl_Init

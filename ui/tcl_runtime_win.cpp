@@ -1,19 +1,18 @@
 // Tcl 8.6 reads its script library (init.tcl, tk.tcl, ttk, the encodings) from disk, and this
 // executable is the whole installer: it carries the library as a packed resource and unpacks it
-// into a folder of its own under the temporary folder for as long as the process runs.
+// into the run's own folder under the temporary folder (system/run_folder.h) for as long as the
+// process runs.
 #include <tcl.h>
 #include <windows.h>
 
-#include <charconv>
-#include <cstdint>
 #include <vector>
 
 #include "install/extract.h"
 #include "install/paths.h"
 #include "resources/windows/resource_ids.h"
-#include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/run_folder.h"
 #include "system/windows_support.h"
 #include "ui/tcl_runtime.h"
 
@@ -23,66 +22,6 @@ using Tcl_Size = int;
 
 namespace zv {
 namespace {
-
-// Private folders are named "zorvik-tcl-<process id>-<process creation time>": the pair names
-// one process for good, even after its id has been given to another.
-constexpr std::string_view FOLDER_PREFIX = "zorvik-tcl-";
-
-std::uint64_t creation_time(HANDLE process) {
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernel{};
-    FILETIME user{};
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-        return 0;
-    }
-    return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
-}
-
-std::string folder_name(DWORD pid, std::uint64_t created) {
-    char hex[17];
-    const auto end = std::to_chars(hex, hex + sizeof hex, created, 16).ptr;
-    return std::string(FOLDER_PREFIX) + std::to_string(pid) + "-" + std::string(hex, end);
-}
-
-// Whether the process that made the folder *name* may still be using it. A name that does not
-// have the expected form is someone else's folder and counts as in use.
-bool owner_may_be_running(std::string_view name) {
-    name.remove_prefix(FOLDER_PREFIX.size());
-    DWORD pid = 0;
-    std::uint64_t created = 0;
-    const auto [pid_end, pid_error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (pid_error != std::errc() || pid_end == name.data() + name.size() || *pid_end != '-') {
-        return true;
-    }
-    const auto [end, error] = std::from_chars(pid_end + 1, name.data() + name.size(), created, 16);
-    if (error != std::errc() || end != name.data() + name.size()) {
-        return true;
-    }
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
-    if (process == nullptr) {
-        // No such process; any other refusal (another user's process) counts as running.
-        return GetLastError() != ERROR_INVALID_PARAMETER;
-    }
-    const bool running =
-        WaitForSingleObject(process, 0) == WAIT_TIMEOUT && creation_time(process) == created;
-    CloseHandle(process);
-    return running;
-}
-
-// Removes the private folders of earlier runs whose process has ended. Never fails.
-void remove_abandoned_folders(const std::string& temp, const std::string& own_name) noexcept {
-    try {
-        for (const std::string& name : list_directory(temp)) {
-            if (name.rfind(FOLDER_PREFIX, 0) == 0 && name != own_name &&
-                !owner_may_be_running(name)) {
-                remove_tree_best_effort(join_path(temp, name));
-            }
-        }
-    } catch (const std::exception&) {
-        // A folder that cannot be removed now is tried again by the next run.
-    }
-}
 
 // The bytes of the packed library, part of the executable's image for as long as it runs.
 std::string_view packed_library() {
@@ -103,16 +42,12 @@ void set_variable(const wchar_t* name, const std::string& value) {
     }
 }
 
-// The unpacked library; the folder goes when the process ends. Tcl holds no file in it open
-// once an interpreter has started, so it can go while the interpreter still exists.
+// The unpacked library, in the run's own folder, which goes when the process ends. Tcl holds no
+// file in it open once an interpreter has started, so it can go while the interpreter still
+// exists.
 class PrivateLibrary {
   public:
-    PrivateLibrary() {
-        const std::string temp = temp_dir();
-        const std::string name =
-            folder_name(GetCurrentProcessId(), creation_time(GetCurrentProcess()));
-        remove_abandoned_folders(temp, name);
-        folder_ = join_path(temp, name);
+    PrivateLibrary() : folder_(join_path(run_folder(), "tcl")) {
         try {
             unpack();
         } catch (...) {
@@ -120,7 +55,6 @@ class PrivateLibrary {
             throw;
         }
     }
-    ~PrivateLibrary() { remove_tree_best_effort(folder_); }
     PrivateLibrary(const PrivateLibrary&) = delete;
     PrivateLibrary& operator=(const PrivateLibrary&) = delete;
 

@@ -526,14 +526,14 @@ TEST_F(WineTest, InteractiveUninstallAsksAndTheFolderGoesOnlyAfterTheLastBoxIsCl
     EXPECT_TRUE(eventually([&] { return !exists(target.linux_path); }));
     EXPECT_EQ(entries_starting_with(temp(), "zorvik_uninstall_"), std::vector<std::string>{});
     EXPECT_EQ(lines_of(log("tasklist")).back(), pid + "\tended");
-    // The script library that Tk used is gone with the process.
-    EXPECT_EQ(entries_starting_with(temp(), "zorvik-tcl-"), std::vector<std::string>{});
+    // The run folder with the script library that Tk used is gone with the process.
+    EXPECT_EQ(entries_starting_with(temp(), "zorvik-setup-"), std::vector<std::string>{});
 }
 
 TEST_F(WineTest, RefusedAndDeclinedUninstallsShowTheirBoxesAndChangeNothing) {
     // The script library of a run that did not end normally, and a folder that only looks alike.
-    write_file(temp() + "/zorvik-tcl-4000000000-1/tcl8.6/init.tcl", "");
-    write_file(temp() + "/zorvik-tcl-of-someone-else/keep.txt", "");
+    write_file(temp() + "/zorvik-setup-4000000000-1/tcl8.6/init.tcl", "");
+    write_file(temp() + "/zorvik-setup-of-someone-else/keep.txt", "");
 
     fs::create_directories(path("Not Zorvik"));
     WineProcess refused({EXE, "--uninstall", windows_path(path("Not Zorvik"))});
@@ -542,8 +542,8 @@ TEST_F(WineTest, RefusedAndDeclinedUninstallsShowTheirBoxesAndChangeNothing) {
     EXPECT_EQ(refused.wait(30), 1);
     EXPECT_EQ(refused.out(), "");
     EXPECT_TRUE(exists(path("Not Zorvik")));
-    EXPECT_EQ(entries_starting_with(temp(), "zorvik-tcl-"),
-              std::vector<std::string>{"zorvik-tcl-of-someone-else"});
+    EXPECT_EQ(entries_starting_with(temp(), "zorvik-setup-"),
+              std::vector<std::string>{"zorvik-setup-of-someone-else"});
 
     const WineFolder target = folder("Zorvik Velnor");
     smoke_install(target);
