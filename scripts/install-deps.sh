@@ -11,6 +11,7 @@ packages=(
     libgtest-dev googletest
     xvfb xauth x11-utils imagemagick
     wine wine64 g++-mingw-w64-x86-64-posix
+    osslsigncode openssl
     fonts-inter-variable
     libarchive-tools unzip
 )

@@ -12,6 +12,12 @@
 //       written as \n), then presses BUTTON (yes, no, ok) and waits until the box is gone; with
 //       BUTTON "none" it leaves the box open. Exits with 1 when no box came.
 //
+//   zv-wine-helper close-window REPORT
+//       Waits (at most a minute) for the installer's main window (a visible Tk top-level window
+//       without an owner, titled "Zorvik Velnor"), writes "<title>\t<width>x<height>" (of its
+//       inner area) to REPORT, and closes it as its title bar's close button does. Exits with 1
+//       when no window came.
+//
 //   zv-wine-helper exe-facts EXE REPORT
 //       Writes to REPORT what Windows reads from EXE's resources, one "name=value" line each:
 //       the version strings (ProductName, ProductVersion, CompanyName, FileDescription,
@@ -167,6 +173,43 @@ int answer_box(const std::vector<std::wstring>& args) {
     return IsWindow(box) ? 3 : 0;
 }
 
+BOOL CALLBACK find_main_window(HWND window, LPARAM data) {
+    wchar_t class_name[64] = {};
+    wchar_t title[64] = {};
+    GetClassNameW(window, class_name, 64);
+    GetWindowTextW(window, title, 64);
+    if (std::wstring_view(class_name) == L"TkTopLevel" &&
+        std::wstring_view(title) == L"Zorvik Velnor" && IsWindowVisible(window) &&
+        GetWindow(window, GW_OWNER) == nullptr) {
+        reinterpret_cast<BoxSearch*>(data)->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int close_window(const std::vector<std::wstring>& args) {
+    BoxSearch search;
+    for (int waited = 0; waited < 60000 && search.found == nullptr; waited += 50) {
+        EnumWindows(find_main_window, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) {
+            Sleep(50);
+        }
+    }
+    if (search.found == nullptr) {
+        return 1;
+    }
+    HWND window = search.found;
+    RECT inner{};
+    GetClientRect(window, &inner);
+    const std::string line = "Zorvik Velnor\t" + std::to_string(inner.right - inner.left) + "x" +
+                             std::to_string(inner.bottom - inner.top) + "\n";
+    if (!write_file(args[1], line)) {
+        return 2;
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
 std::string version_string(const std::vector<char>& info, const wchar_t* name) {
     struct Translation {
         WORD language;
@@ -229,6 +272,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (args.size() == 3 && args[0] == L"answer-box") {
         return answer_box(args);
+    }
+    if (args.size() == 2 && args[0] == L"close-window") {
+        return close_window(args);
     }
     if (args.size() == 3 && args[0] == L"exe-facts") {
         return exe_facts(args);
