@@ -97,6 +97,7 @@ mkdir -p "$prefix.partial"
 : >"$work/versions.txt"
 for deb in "$work"/debs/*.deb; do
     dpkg-deb -x "$deb" "$prefix.partial"
+    # shellcheck disable=SC2016 # the fields are dpkg-deb's, not the shell's
     dpkg-deb --showformat='${Package} ${Version}\n' -W "$deb" >>"$work/versions.txt"
 done
 for needed in usr/include/tcl9.0/tk.h usr/lib/x86_64-linux-gnu/libtcl9.0.a \
