@@ -256,6 +256,58 @@ std::vector<ZipEntry> twelve_file_payload(const std::string& kelvane_program) {
     return entries;
 }
 
+// Colours of the window, as 0xRRGGBB.
+constexpr std::uint32_t BADGE_FILL = 0xeef3f7;
+constexpr std::uint32_t BAR = 0x16a6b1;             // ZORVIK_CYAN_DARK
+constexpr std::uint32_t BAR_LIGHT_EDGE = 0x23e3ee;  // ZORVIK_CYAN
+
+// A picture in the PPM format that ImageMagick writes ("P6", width, height, 255, then the
+// bytes), read pixel by pixel.
+class Pixels {
+  public:
+    explicit Pixels(std::string ppm) : data_(std::move(ppm)) {
+        std::istringstream header(data_);
+        std::string magic;
+        int maximum = 0;
+        header >> magic >> width_ >> height_ >> maximum;
+        if (magic != "P6" || maximum != 255) {
+            throw std::runtime_error("not an 8-bit PPM picture");
+        }
+        offset_ = static_cast<std::size_t>(header.tellg()) + 1;
+        if (data_.size() < offset_ + static_cast<std::size_t>(width_ * height_ * 3)) {
+            throw std::runtime_error("a PPM picture cut short");
+        }
+    }
+    std::uint32_t at(int x, int y) const {
+        const std::size_t start = offset_ + static_cast<std::size_t>((y * width_ + x) * 3);
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(data_[start + i]));
+        };
+        return byte(0) << 16 | byte(1) << 8 | byte(2);
+    }
+    // The stretches of *colour* along row *y* between *left* and *right*.
+    std::vector<std::pair<int, int>> runs(int y, int left, int right, std::uint32_t colour) const {
+        std::vector<std::pair<int, int>> found;  // first pixel, one past the last
+        for (int x = left; x < right; ++x) {
+            if (at(x, y) != colour) {
+                continue;
+            }
+            if (!found.empty() && found.back().second == x) {
+                found.back().second = x + 1;
+            } else {
+                found.emplace_back(x, x + 1);
+            }
+        }
+        return found;
+    }
+
+  private:
+    std::string data_;
+    int width_ = 0;
+    int height_ = 0;
+    std::size_t offset_ = 0;
+};
+
 // Progress values while files are installed: 22 + done / total x 46.
 constexpr double FIVE_OF_TWELVE = 22.0 + 5.0 / 12.0 * 46.0;
 constexpr double TEN_OF_TWELVE = 22.0 + 10.0 / 12.0 * 46.0;
@@ -317,18 +369,13 @@ class WineWindow : public WineTest {
         ASSERT_EQ(run.exit_status, 0) << "window " << toplevel << " did not close";
     }
 
-    // The screen, or the part of it given, as an image file.
-    void capture(const std::string& file, const std::optional<Area>& part = std::nullopt) const {
-        std::vector<std::string> arguments = {"-window", "root"};
-        if (part) {
-            arguments.insert(arguments.end(),
-                             {"-crop",
-                              std::to_string(part->width) + "x" + std::to_string(part->height) +
-                                  "+" + std::to_string(part->x) + "+" + std::to_string(part->y),
-                              "+repage"});
-        }
-        arguments.push_back(file);
-        const RunResult run = run_program("/usr/bin/import", arguments);
+    // The part of the screen given, as an image file (its format from the file name's ending).
+    void capture(const std::string& file, const Area& part) const {
+        const RunResult run = run_program(
+            "/usr/bin/import", {"-window", "root", "-crop",
+                                std::to_string(part.width) + "x" + std::to_string(part.height) +
+                                    "+" + std::to_string(part.x) + "+" + std::to_string(part.y),
+                                "+repage", "-depth", "8", file});
         ASSERT_EQ(run.exit_status, 0) << run.err;
     }
 
@@ -340,6 +387,13 @@ class WineWindow : public WineTest {
         std::cout << "screenshot: " << folder << "/" << name << std::endl;
     }
 
+    // What the screen shows of the main window's inner area.
+    Pixels pixels(const MainWindow& window) const {
+        const std::string image = path("window.ppm");
+        capture(image, window.window.client);
+        return Pixels(read_file(image));
+    }
+
     // The progress bar's value as drawn: the share of its trough that the bar fills, measured
     // along its middle row; nothing when no bar is shown.
     std::optional<double> drawn_progress(const MainWindow& window) const {
@@ -347,24 +401,11 @@ class WineWindow : public WineTest {
             return std::nullopt;
         }
         const Area bar = window.progress_shown[0].area;
-        const std::string image = path("screen.png");
-        capture(image);
-        const RunResult row = run_program(
-            "/usr/bin/convert",
-            {image, "-crop",
-             std::to_string(bar.width) + "x1+" + std::to_string(window.window.client.x + bar.x) +
-                 "+" + std::to_string(window.window.client.y + bar.y + bar.height / 2),
-             "-depth", "8", "rgb:-"});
+        const Pixels drawn = pixels(window);
         int filled = 0;
-        for (std::size_t i = 0; i + 2 < row.out.size(); i += 3) {
-            const auto channel = [&](std::size_t at) {
-                return static_cast<unsigned char>(row.out[i + at]);
-            };
-            // The bar's colour and its light edge (ZORVIK_CYAN_DARK, ZORVIK_CYAN).
-            const bool bar_colour =
-                (channel(0) == 0x16 && channel(1) == 0xa6 && channel(2) == 0xb1) ||
-                (channel(0) == 0x23 && channel(1) == 0xe3 && channel(2) == 0xee);
-            filled += bar_colour ? 1 : 0;
+        for (int x = bar.x; x < bar.right(); ++x) {
+            const std::uint32_t colour = drawn.at(x, bar.y + bar.height / 2);
+            filled += colour == BAR || colour == BAR_LIGHT_EDGE ? 1 : 0;
         }
         // The widget's border and the trough's padding take two pixels on each side.
         return 100.0 * filled / (bar.width - 4);
@@ -430,6 +471,39 @@ TEST_F(WineWindow, OpensAtItsFixedSizeWithTheLayoutInPlaceAndClosesFromTheTitleB
     EXPECT_EQ(window.progress_shown[0].area.height, 1);
     EXPECT_EQ(window.progress_shown[0].area.width, window.progress_area.area.width);
     save_screenshot("window-at-rest.png", window);
+
+    // The badges as drawn: three rectangles on one row of the header, the first at the text
+    // stack's left edge, 7 pixels apart; each text 9 pixels in from both ends of its rectangle,
+    // give or take its glyphs' side bearings, so the widths were measured in the font drawn.
+    const Pixels drawn = pixels(window);
+    const Area header = window.header.area;
+    int badge_top = header.y;
+    std::vector<std::pair<int, int>> badges;
+    for (; badge_top < header.bottom() && badges.size() != 3; ++badge_top) {
+        badges = drawn.runs(badge_top, header.x, header.right(), BADGE_FILL);
+    }
+    --badge_top;
+    ASSERT_EQ(badges.size(), 3u);
+    EXPECT_EQ(badges[0].first - header.x, 128);
+    EXPECT_EQ(badges[1].first - badges[0].second, 7);
+    EXPECT_EQ(badges[2].first - badges[1].second, 7);
+    for (const auto& [left, right] : badges) {
+        int ink_left = right;
+        int ink_right = left;
+        for (int y = badge_top; drawn.at(left, y) == BADGE_FILL; ++y) {
+            for (int x = left; x < right; ++x) {
+                if (drawn.at(x, y) != BADGE_FILL) {
+                    ink_left = std::min(ink_left, x);
+                    ink_right = std::max(ink_right, x + 1);
+                }
+            }
+        }
+        // The glyphs' side bearings at this size are a few pixels at most.
+        EXPECT_GE(ink_left - left, 9) << "badge at " << left;
+        EXPECT_LE(ink_left - left, 9 + 3) << "badge at " << left;
+        EXPECT_GE(right - ink_right, 9 - 1) << "badge at " << left;
+        EXPECT_LE(right - ink_right, 9 + 4) << "badge at " << left;
+    }
 
     close(0);
     EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
