@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds the Windows executable (mingw-w64 cross build) and the
-# Linux build with address and undefined-behaviour sanitizers, and runs every test: the Linux
-# tests, and the Windows executable and its Win32 bodies under Wine.
+# Sets up a fresh Debian 12 machine, builds the Windows executable (mingw-w64 cross build), the
+# Linux build with address and undefined-behaviour sanitizers and its window tests against Tcl/Tk
+# 9, and runs every test: the Linux tests, the window tests on Tk 9, and the Windows executable
+# and its Win32 bodies under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,4 +14,12 @@ cmake --build --preset windows
 # Configured after the Windows build, whose executable registers the Wine tests.
 cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan
-ctest --preset linux-asan
+# The window against Tcl/Tk 9 as well: Debian trixie's static libraries, fetched once into a cache
+# outside the clone; its window tests run first, and every suite runs even when one fails.
+scripts/tk9/fetch-deps.sh >/dev/null
+cmake --preset linux-tk9 >/dev/null
+cmake --build --preset linux-tk9
+status=0
+ctest --preset linux-tk9 || status=1
+ctest --preset linux-asan || status=1
+exit "$status"

@@ -1,16 +1,9 @@
 // The packaged ZorvikVelnorSetup.exe under Wine, as a user downloads it: one file in an otherwise
 // empty folder, that installs, leaves a complete copy of itself as the uninstaller, still
 // installs once it has been signed, and refuses at once when the download is damaged.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-#include "install/identity.h"
-#include "support/sandbox.h"
-#include "wine/wine_world.h"
+#include "wine/wine_test.h"
 
 namespace zv::test {
 namespace {
@@ -18,55 +11,23 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string PACKAGED = ZV_WINDOWS_BUILD_DIR "/packaged/ZorvikVelnorSetup.exe";
-const std::string HKCU_KEY = "HKCU\\" + std::string(UNINSTALL_REG_KEY);
-const std::string HKLM_KEY = "HKLM\\" + std::string(UNINSTALL_REG_KEY);
 const std::string DAMAGED = "The installer is damaged; download it again.";
 
-// Waits up to 15 s for *condition*.
-template <typename Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 300 && !condition(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+        fields.push_back(line.substr(start, tab - start));
     }
-    return condition();
+    fields.push_back(line.substr(start));
+    return fields;
 }
 
-class PackagedExecutable : public ::testing::Test {
+class PackagedExecutable : public WineTest {
   protected:
-    void SetUp() override {
-        world_ = &WineWorld::get();
-        std::string pattern = (fs::temp_directory_path() / "zv-wine-package-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ::setenv("ZV_WINE_TEST_DIR", windows_path(dir_).c_str(), 1);
-    }
-
-    void TearDown() override {
-        wait_for_wine_processes();
-        run_wine({"reg", "delete", HKCU_KEY, "/f"});
-        run_wine({"reg", "delete", HKLM_KEY, "/f"});
-        for (const std::string& name : run_folders()) {
-            fs::remove_all(temp() + "/" + name);
-        }
-        fs::remove_all(dir_);
-    }
-
-    std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
-    WineFolder folder(const std::string& relative) const {
-        return {windows_path(path(relative)), path(relative)};
-    }
-    std::string temp() const { return world_->folder("TEMP").linux_path; }
-
     // The run folders in the prefix's temporary folder.
     std::vector<std::string> run_folders() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(temp())) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("zorvik-setup-", 0) == 0) {
-                names.push_back(name);
-            }
-        }
-        return names;
+        return entries_starting_with(temp(), "zorvik-setup-");
     }
 
     // *bytes* as ZorvikVelnorSetup.exe alone in a new folder, as a download.
@@ -76,26 +37,23 @@ class PackagedExecutable : public ::testing::Test {
         return program;
     }
 
-    // Runs the helper's command that waits for the installer's main window and closes it.
+    // Waits for the installer's main window and closes it from its title bar; returns its class
+    // and the size of its inner area.
     std::string close_main_window() const {
-        const std::string report = path("window.txt");
+        const std::string report = path("windows.txt");
         fs::remove(report);
-        const RunResult run = run_wine({world_->helper(), "close-window", windows_path(report)});
+        RunResult run = run_wine({world_->helper(), "windows", windows_path(report), "1"});
         EXPECT_EQ(run.exit_status, 0) << "no installer window appeared";
-        return exists(report) ? read_file(report) : "";
+        if (run.exit_status != 0) {
+            return "";
+        }
+        // toplevel INDEX CLASS OWNER STYLE FRAME CLIENT, the areas as "x y width height"
+        const std::vector<std::string> main = fields_of(lines_of(read_file(report)).at(0));
+        run = run_wine({world_->helper(), "close", "0"});
+        EXPECT_EQ(run.exit_status, 0) << "the window did not close";
+        const std::size_t size = main.at(6).find(' ', main.at(6).find(' ') + 1);
+        return main.at(2) + " " + main.at(6).substr(size + 1);
     }
-
-    std::string answer_box(const std::string& button) const {
-        const std::string report = path("box.txt");
-        fs::remove(report);
-        const RunResult run =
-            run_wine({world_->helper(), "answer-box", windows_path(report), button});
-        EXPECT_EQ(run.exit_status, 0) << "no message box to answer with " << button;
-        return exists(report) ? read_file(report) : "";
-    }
-
-    const WineWorld* world_ = nullptr;
-    std::string dir_;
 };
 
 TEST_F(PackagedExecutable, AloneItInstallsAndLeavesACompleteCopyThatOpensTheWindowAndUninstalls) {
@@ -121,11 +79,11 @@ TEST_F(PackagedExecutable, AloneItInstallsAndLeavesACompleteCopyThatOpensTheWind
     const std::string uninstaller = target.linux_path + "/Zorvik Uninstall.exe";
     {
         WineProcess window({uninstaller});
-        EXPECT_EQ(close_main_window(), "Zorvik Velnor\t760x500\n");
+        EXPECT_EQ(close_main_window(), "TkTopLevel 760 500");
         EXPECT_EQ(window.wait(30), 0) << window.out();
     }
     wait_for_wine_processes();
-    // (its fonts released, so that the run's folder could go with it)
+    // The run folder went with the process.
     EXPECT_EQ(run_folders(), std::vector<std::string>{});
 
     // ...and removes the installation, itself included.
@@ -182,7 +140,7 @@ TEST_F(PackagedExecutable, ADamagedDownloadIsRefusedAtOnceAndNothingIsTouched) {
 
         // Started by a double click, it says so in a box and opens no window.
         WineProcess window({program});
-        EXPECT_EQ(answer_box("ok"), DAMAGED + "\tok\tok\n") << what;
+        EXPECT_EQ(answer_box("ok"), DAMAGED + "\tok\tok") << what;
         EXPECT_EQ(window.wait(30), 1) << what;
         EXPECT_EQ(run_folders(), std::vector<std::string>{}) << what;
     }

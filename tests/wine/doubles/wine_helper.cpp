@@ -12,19 +12,40 @@
 //       written as \n), then presses BUTTON (yes, no, ok) and waits until the box is gone; with
 //       BUTTON "none" it leaves the box open. Exits with 1 when no box came.
 //
-//   zv-wine-helper close-window REPORT
-//       Waits (at most a minute) for the installer's main window (a visible Tk top-level window
-//       without an owner, titled "Zorvik Velnor"), writes "<title>\t<width>x<height>" (of its
-//       inner area) to REPORT, and closes it as its title bar's close button does. Exits with 1
-//       when no window came.
-//
 //   zv-wine-helper exe-facts EXE REPORT
 //       Writes to REPORT what Windows reads from EXE's resources, one "name=value" line each:
 //       the version strings (ProductName, ProductVersion, CompanyName, FileDescription,
 //       FileVersion), "icons=<number of icons>" and "manifest=<the manifest on one line>".
+//
+//   zv-wine-helper windows REPORT COUNT
+//       Waits (at most a minute) for the installer's main window (a top-level window titled
+//       "Zorvik Velnor" without an owner, not a message box) and for its process to show COUNT
+//       such top-level windows, laid out and standing still, then writes to REPORT what Windows
+//       shows of them, one line each, fields separated by tabs:
+//         toplevel INDEX CLASS OWNER STYLE FRAME CLIENT
+//         child TOPLEVEL ID PARENT CLASS RECT VISIBLE TEXT
+//       INDEX 0 is the main window; OWNER is the index of the owner window or -; STYLE the
+//       window style in hex; FRAME the outer frame and CLIENT the inner area in screen
+//       coordinates, as "x y width height"; children come in the order of a depth-first walk,
+//       PARENT being the ID of the parent child or - for the top-level window itself, and RECT
+//       relative to the inner area of their top-level window. Exits with 1 when the windows did
+//       not come.
+//
+//   zv-wine-helper click INDEX X Y
+//       Moves the mouse to (X, Y) in the inner area of the top-level window INDEX (as numbered
+//       by "windows") and clicks the left button there, through the system's input queue as a
+//       user's mouse would.
+//
+//   zv-wine-helper close INDEX
+//       Closes the top-level window INDEX (as numbered by "windows") as its title bar's close
+//       button does, and waits (at most 30 s) until it is gone. Exits with 1 when it did not go.
+//
+//   zv-wine-helper (without arguments, as a copy named like a suite application)
+//       Leaves "started.txt" with its command line in its working folder and ends.
 #include <windows.h>
 
 #include <array>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -173,43 +194,6 @@ int answer_box(const std::vector<std::wstring>& args) {
     return IsWindow(box) ? 3 : 0;
 }
 
-BOOL CALLBACK find_main_window(HWND window, LPARAM data) {
-    wchar_t class_name[64] = {};
-    wchar_t title[64] = {};
-    GetClassNameW(window, class_name, 64);
-    GetWindowTextW(window, title, 64);
-    if (std::wstring_view(class_name) == L"TkTopLevel" &&
-        std::wstring_view(title) == L"Zorvik Velnor" && IsWindowVisible(window) &&
-        GetWindow(window, GW_OWNER) == nullptr) {
-        reinterpret_cast<BoxSearch*>(data)->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-int close_window(const std::vector<std::wstring>& args) {
-    BoxSearch search;
-    for (int waited = 0; waited < 60000 && search.found == nullptr; waited += 50) {
-        EnumWindows(find_main_window, reinterpret_cast<LPARAM>(&search));
-        if (search.found == nullptr) {
-            Sleep(50);
-        }
-    }
-    if (search.found == nullptr) {
-        return 1;
-    }
-    HWND window = search.found;
-    RECT inner{};
-    GetClientRect(window, &inner);
-    const std::string line = "Zorvik Velnor\t" + std::to_string(inner.right - inner.left) + "x" +
-                             std::to_string(inner.bottom - inner.top) + "\n";
-    if (!write_file(args[1], line)) {
-        return 2;
-    }
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    return 0;
-}
-
 std::string version_string(const std::vector<char>& info, const wchar_t* name) {
     struct Translation {
         WORD language;
@@ -263,18 +247,215 @@ int exe_facts(const std::vector<std::wstring>& args) {
     return write_file(args[2], report) ? 0 : 1;
 }
 
+// --- the installer's window ---------------------------------------------------------------------
+
+std::wstring class_of(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+std::wstring text_of(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
+// A visible top-level window of the installer's own (message boxes aside).
+bool is_installer_window(HWND window) {
+    return IsWindowVisible(window) && class_of(window) != L"#32770" &&
+           text_of(window) == L"Zorvik Velnor";
+}
+
+BOOL CALLBACK collect_window(HWND window, LPARAM data) {
+    if (is_installer_window(window)) {
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+    }
+    return TRUE;
+}
+
+// The installer's top-level windows, its main window (the one without an owner) first; nothing
+// while the main window is not shown.
+std::vector<HWND> installer_windows() {
+    std::vector<HWND> all;
+    EnumWindows(collect_window, reinterpret_cast<LPARAM>(&all));
+    std::vector<HWND> ordered;
+    for (HWND window : all) {
+        if (GetWindow(window, GW_OWNER) == nullptr) {
+            ordered.push_back(window);
+            break;
+        }
+    }
+    if (ordered.empty()) {
+        return {};
+    }
+    DWORD main_process = 0;
+    GetWindowThreadProcessId(ordered[0], &main_process);
+    for (HWND window : all) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (window != ordered[0] && process == main_process) {
+            ordered.push_back(window);
+        }
+    }
+    return ordered;
+}
+
+std::string rect_text(const RECT& rect) {
+    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+           std::to_string(rect.right - rect.left) + " " + std::to_string(rect.bottom - rect.top);
+}
+
+// The inner area of *window* in screen coordinates.
+RECT client_on_screen(HWND window) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return client;
+}
+
+void describe_children(HWND toplevel, std::size_t index, HWND parent, const std::string& parent_id,
+                       int& next_id, std::string& report) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT rect = {};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, toplevel, reinterpret_cast<POINT*>(&rect), 2);
+        const std::string id = std::to_string(next_id++);
+        report += "child\t" + std::to_string(index) + "\t" + id + "\t" + parent_id + "\t" +
+                  utf8(class_of(child)) + "\t" + rect_text(rect) + "\t" +
+                  (IsWindowVisible(child) ? "1" : "0") + "\t" + utf8(text_of(child)) + "\n";
+        describe_children(toplevel, index, child, id, next_id, report);
+    }
+}
+
+std::string describe(const std::vector<HWND>& windows) {
+    std::string report;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const HWND owner = GetWindow(windows[i], GW_OWNER);
+        std::string owner_index = "-";
+        for (std::size_t j = 0; j < windows.size(); ++j) {
+            if (windows[j] == owner) {
+                owner_index = std::to_string(j);
+            }
+        }
+        RECT frame = {};
+        GetWindowRect(windows[i], &frame);
+        char style[16];
+        std::snprintf(style, sizeof style, "%08lx",
+                      static_cast<unsigned long>(GetWindowLongW(windows[i], GWL_STYLE)));
+        report += "toplevel\t" + std::to_string(i) + "\t" + utf8(class_of(windows[i])) + "\t" +
+                  owner_index + "\t" + style + "\t" + rect_text(frame) + "\t" +
+                  rect_text(client_on_screen(windows[i])) + "\n";
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        int next_id = 0;
+        describe_children(windows[i], i, windows[i], "-", next_id, report);
+    }
+    return report;
+}
+
+// Whether every window has its contents shown.
+bool laid_out(const std::vector<HWND>& windows) {
+    for (HWND window : windows) {
+        const HWND content = GetWindow(window, GW_CHILD);
+        if (content == nullptr || !IsWindowVisible(content) ||
+            GetWindow(content, GW_CHILD) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int describe_windows(const std::vector<std::wstring>& args) {
+    const std::size_t count = std::wcstoul(args[2].c_str(), nullptr, 10);
+    // The windows are described once they have come and stand still: laid out, and the same in
+    // two looks a moment apart.
+    std::string previous;
+    for (int waited = 0; waited < 60000; waited += 100) {
+        const std::vector<HWND> windows = installer_windows();
+        if (windows.size() >= count && laid_out(windows)) {
+            const std::string report = describe(windows);
+            if (report == previous) {
+                return write_file(args[1], report) ? 0 : 1;
+            }
+            previous = report;
+        }
+        Sleep(100);
+    }
+    return 1;
+}
+
+void send_mouse(DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+    // Time for the window to take the event in before the next one comes.
+    Sleep(100);
+}
+
+int click(const std::vector<std::wstring>& args) {
+    const std::vector<HWND> windows = installer_windows();
+    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
+    if (index >= windows.size()) {
+        return 1;
+    }
+    const RECT client = client_on_screen(windows[index]);
+    const int x = client.left + static_cast<int>(std::wcstol(args[2].c_str(), nullptr, 10));
+    const int y = client.top + static_cast<int>(std::wcstol(args[3].c_str(), nullptr, 10));
+    // The pointer first comes to rest over the spot, as a hand's would, then the button is
+    // pressed and released there.
+    SetCursorPos(x, y);
+    send_mouse(MOUSEEVENTF_MOVE);
+    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    send_mouse(MOUSEEVENTF_LEFTUP);
+    return 0;
+}
+
+int close_window(const std::vector<std::wstring>& args) {
+    const std::vector<HWND> windows = installer_windows();
+    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
+    if (index >= windows.size()) {
+        return 1;
+    }
+    HWND window = windows[index];
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    for (int waited = 0; waited < 30000 && IsWindow(window); waited += 50) {
+        Sleep(50);
+    }
+    return IsWindow(window) ? 1 : 0;
+}
+
+// The member application as the installer starts it: it notes that it ran, and where.
+int started() {
+    std::string note = utf8(GetCommandLineW());
+    note += "\n";
+    return write_file(L"started.txt", note) ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const std::vector<std::wstring> args = arguments(argc, argv);
+    if (args.empty()) {
+        return started();
+    }
+    if (args.size() == 3 && args[0] == L"windows") {
+        return describe_windows(args);
+    }
+    if (args.size() == 4 && args[0] == L"click") {
+        return click(args);
+    }
+    if (args.size() == 2 && args[0] == L"close") {
+        return close_window(args);
+    }
     if (args.size() >= 2 && args[0] == L"hold") {
         return hold(args);
     }
     if (args.size() == 3 && args[0] == L"answer-box") {
         return answer_box(args);
-    }
-    if (args.size() == 2 && args[0] == L"close-window") {
-        return close_window(args);
     }
     if (args.size() == 3 && args[0] == L"exe-facts") {
         return exe_facts(args);
