@@ -2,7 +2,8 @@
 # The figures of the packaged installer against the same build with its resources beside it:
 # size, integrity check, unattended installs, peak memory (bench/package_bench.cpp), and the time
 # from start to a drawn window (bench/window_start.sh, on a private X server when there is no
-# display). Builds the linux preset first.
+# display). Builds the linux preset first. With a windows preset build in build/windows, the same
+# comparison of the Windows executable under Wine follows (bench/packaged_wine.sh).
 #   bench/packaged.sh [runs, default 9]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,3 +21,7 @@ window_start() {
 echo "time to a drawn window:"
 window_start "$PWD/build/linux/packaged/zorvik-velnor-setup"
 window_start "$PWD/build/linux/zorvik-velnor-setup"
+if [[ -f build/windows/packaged/ZorvikVelnorSetup.exe ]]; then
+    echo "the Windows executable under Wine:"
+    bench/packaged_wine.sh build/windows "$runs"
+fi

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Makes the installer to ship: one ZorvikVelnorSetup.exe that carries the payload archive, the
+# window's logo, icon and fonts, and Tcl/Tk's script library. Every input defaults to the demo's.
+#
+#   scripts/package.sh [--payload ZIP] [--logo-png PNG] [--logo-ico ICO] [--font TTF]...
+#                      [--output EXE]
+#
+#   --payload ZIP    the payload archive, as it is to be unpacked into the installation folder
+#   --logo-png PNG   the header logo (drawn at half size)
+#   --logo-ico ICO   the icon of the window and of the .exe file itself
+#   --font TTF       a font for the window, carried under its file name, which must be one the
+#                    window asks for (see below); NAME=TTF carries TTF under NAME. Repeat it for
+#                    each font; without any --font the demo's fonts are carried.
+#   --output EXE     where the installer goes (default: dist/ZorvikVelnorSetup.exe)
+#
+# The window asks for Inter-Variable.ttf, SpaceGrotesk-Variable.ttf, Orbitron-VariableFont_wght.ttf
+# and Rajdhani-SemiBold.ttf (and uses Rajdhani-Light.ttf and Rajdhani-Regular.ttf when present).
+# The build happens in build/package, apart from the development builds, on a Debian 12 machine
+# (dependencies as for scripts/test.sh). Sign the result afterwards if you sign releases: the data
+# it carries survives an Authenticode signature.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() {
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+# An existing file, as an absolute path that CMake can take in a list.
+input_file() {
+    local option=$1 file=$2
+    if [[ ! -f $file ]]; then
+        echo "$option: no such file: $file" >&2
+        exit 2
+    fi
+    file=$(realpath "$file")
+    if [[ $file == *";"* ]]; then
+        echo "$option: a path with ';' cannot be used: $file" >&2
+        exit 2
+    fi
+    printf '%s\n' "$file"
+}
+
+payload= logo_png= logo_ico= output=$repo/dist/ZorvikVelnorSetup.exe
+fonts=()
+while (($#)); do
+    case $1 in
+    --payload | --logo-png | --logo-ico | --font | --output)
+        (($# >= 2)) || usage
+        case $1 in
+        --payload) payload=$(input_file "$1" "$2") ;;
+        --logo-png) logo_png=$(input_file "$1" "$2") ;;
+        --logo-ico) logo_ico=$(input_file "$1" "$2") ;;
+        --output) output=$(realpath -m "$2") ;;
+        --font)
+            if [[ $2 =~ ^([^=/]+)=(.+)$ ]]; then
+                fonts+=("${BASH_REMATCH[1]}=$(input_file "$1" "${BASH_REMATCH[2]}")")
+            else
+                fonts+=("$(input_file "$1" "$2")")
+            fi
+            ;;
+        esac
+        shift 2
+        ;;
+    *) usage ;;
+    esac
+done
+
+known_fonts=" Inter-Variable.ttf SpaceGrotesk-Variable.ttf Orbitron-VariableFont_wght.ttf \
+Rajdhani-SemiBold.ttf Rajdhani-Light.ttf Rajdhani-Regular.ttf "
+for font in "${fonts[@]}"; do
+    name=${font%%=/*}
+    [[ $name == "$font" ]] && name=$(basename "$font")
+    if [[ $known_fonts != *" $name "* ]]; then
+        echo "note: the window does not ask for a font named $name" >&2
+    fi
+done
+
+# A value given sets the cache entry; one not given clears it, so the demo's default applies
+# even after an earlier run with other inputs.
+settings=()
+setting() {
+    if [[ -n $2 ]]; then settings+=("-D$1=$2"); else settings+=("-U$1"); fi
+}
+setting ZV_PACKAGE_PAYLOAD "$payload"
+setting ZV_PACKAGE_LOGO_PNG "$logo_png"
+setting ZV_PACKAGE_LOGO_ICO "$logo_ico"
+setting ZV_PACKAGE_FONTS "$(IFS=';'; echo "${fonts[*]}")"
+
+cd "$repo"
+scripts/install-deps.sh
+scripts/windows/build-deps.sh >/dev/null
+cmake --preset windows -B build/package -DZV_BUILD_TESTS=OFF "${settings[@]}" >/dev/null
+cmake --build build/package --target zv_packaged_installer
+mkdir -p "$(dirname "$output")"
+cp build/package/packaged/ZorvikVelnorSetup.exe "$output"
+echo "$output ($(stat -c %s "$output") bytes)"
