@@ -24,51 +24,26 @@
 #include <string>
 #include <vector>
 
+#include "bench/measured_run.h"
 #include "install/package.h"
 
 namespace fs = std::filesystem;
+namespace bench = zv::bench;
 
 namespace {
 
-struct Run {
-    double seconds = 0;
-    long max_rss_kib = 0;
-    int status = -1;
-};
+using bench::Run;
 
+// Every run of this benchmark must succeed.
 Run run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run result;
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.max_rss_kib = usage.ru_maxrss;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Run result = bench::run(argv);
     if (result.status != 0) {
-        std::cerr << "failed (" << result.status << "): " << argv[0] << '\n';
         std::exit(1);
     }
     return result;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 // The two installers of one payload: the packaged one alone in its folder, and the program of
 // the same build with the payload and the assets beside it.
