@@ -10,7 +10,6 @@
 #include "install/paths.h"
 #include "system/environment.h"
 #include "system/files.h"
-#include "system/run_folder.h"
 #include "ui/message_box.h"
 #include "ui/window_mode.h"
 #include "uninstall/uninstall.h"
@@ -50,13 +49,12 @@ int run_smoke_install(const std::string& target, std::ostream& out, std::ostream
     return 0;
 }
 
-// Checks the data that this packaged installer carries and unpacks its small files for this run;
+// Checks the data that this packaged installer carries and reads its small files into memory;
 // true when that worked. A failure, a damaged download most of all, is reported before anything
 // is installed: in the unattended mode on the standard error stream, otherwise in an error box.
 bool prepare_carried_resources(RunMode mode, std::ostream& err) {
     try {
-        use_carried_resources(resolve_path(self_executable_path()),
-                              join_path(run_folder(), "resources"));
+        use_carried_resources(resolve_path(self_executable_path()));
         return true;
     } catch (const std::exception& failure) {
         if (mode == RunMode::window) {
@@ -91,7 +89,10 @@ int run_installer(const std::vector<std::string>& arguments, std::ostream& out, 
     try {
         return run_window_mode();
     } catch (const std::exception& failure) {
+        // Tk could not start (no display, a damaged executable): a windowed program also says
+        // so in the system's own box.
         err << failure.what() << '\n' << std::flush;
+        show_system_error_box(failure.what());
         return 1;
     }
 }

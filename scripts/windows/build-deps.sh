@@ -312,7 +312,8 @@ cp -r "$tk_src/win/rc" "$stage/share/tk/rc"
 # --- libzip ---------------------------------------------------------------------------------
 log "building libzip ($(basename "$zip_src"))"
 (
-    cmake -S "$zip_src" -B "$work/build/libzip" --toolchain "$toolchain" \
+    # The toolchain file looks for the prefix, which is still being made.
+    ZORVIK_WINDOWS_DEPS=$stage cmake -S "$zip_src" -B "$work/build/libzip" --toolchain "$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" \
         -DBUILD_SHARED_LIBS=OFF \
         -DZLIB_INCLUDE_DIR="$mingw_root/include" -DZLIB_LIBRARY="$zlib_a" \
