@@ -72,7 +72,8 @@ TEST(WindowsExecutable, IsOneWindowedProgramThatImportsOnlyWindowsAndCarriesItsR
     EXPECT_NE(dump.out.find("(Windows GUI)"), std::string::npos);
     const std::string windows_dlls =
         " advapi32.dll comctl32.dll comdlg32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll "
-        "netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll ws2_32.dll ";
+        "netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll winspool.drv "
+        "ws2_32.dll ";
     int imports = 0;
     for (const std::string& line : lines_of(dump.out)) {
         const auto at = line.find("DLL Name: ");
