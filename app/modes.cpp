@@ -17,6 +17,17 @@
 namespace zv {
 namespace {
 
+// Shows *message* in Tk's error box; where Tk cannot start (no display, a damaged executable), the
+// message goes to the standard error stream and into the system's own box, where it has one.
+void report_in_error_box(const std::string& message, std::ostream& err) {
+    try {
+        show_error_box(message);
+    } catch (const std::exception&) {
+        err << message << '\n' << std::flush;
+        show_system_error_box(message);
+    }
+}
+
 int run_uninstall(const std::string& target, bool quiet, std::ostream& out, std::ostream& err) {
     try {
         const UninstallDialogs boxes{ask_yes_no_box, show_info_box};
@@ -26,13 +37,7 @@ int run_uninstall(const std::string& target, bool quiet, std::ostream& out, std:
         if (quiet) {
             out << "UNINSTALL_FAILED=" << failure.what() << '\n' << std::flush;
         } else {
-            const std::string message = std::string("Uninstall failed:\n") + failure.what();
-            try {
-                show_error_box(message);
-            } catch (const std::exception&) {
-                // No window system to show the box on: the standard error stream is left.
-                err << message << '\n' << std::flush;
-            }
+            report_in_error_box(std::string("Uninstall failed:\n") + failure.what(), err);
         }
         return 1;
     }
@@ -58,14 +63,10 @@ bool prepare_carried_resources(RunMode mode, std::ostream& err) {
         return true;
     } catch (const std::exception& failure) {
         if (mode == RunMode::window) {
-            try {
-                show_error_box(failure.what());
-                return false;
-            } catch (const std::exception&) {
-                // No window system to show the box on: the standard error stream is left.
-            }
+            report_in_error_box(failure.what(), err);
+        } else {
+            err << failure.what() << '\n' << std::flush;
         }
-        err << failure.what() << '\n' << std::flush;
         return false;
     }
 }
