@@ -285,6 +285,23 @@ TEST_F(WineTest, QuietUninstallFromTheInstalledCopyRemovesTheFolderAfterTheProce
     }
 }
 
+// A link inside the folder to a folder outside it (Wine shows a Linux symbolic link as a reparse
+// point, as Windows shows a junction) is never entered: what it leads to stays.
+TEST_F(WineTest, QuietUninstallFromElsewhereNeverEntersALinkToAFolder) {
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target);
+    write_file(path("documents/letter.txt"), "the user's letter");
+    fs::create_directory_symlink(path("documents"), target.linux_path + "/apps/documents");
+
+    const RunResult run = run_wine({EXE, "--uninstall", "--quiet", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_FALSE(exists(target.linux_path + "/apps/Zorvik Quor.exe"));
+    EXPECT_FALSE(exists(target.linux_path + "/config"));
+    EXPECT_EQ(read_file(path("documents/letter.txt")), "the user's letter");
+    // Wine's RemoveDirectoryW cannot remove a Linux symbolic link, so here the link stays with
+    // the folders above it; Windows removes a junction with it.
+}
+
 TEST_F(WineTest, UninstallEndsTheSuitesApplicationsRunningFromTheFolderAndNoOthers) {
     {
         const WineFolder target = folder("Prögrämme Ünïcødé/Zorvik Velnor");
