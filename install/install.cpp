@@ -107,9 +107,12 @@ void install_uninstaller(const std::string& target) {
     copy_file_with_times(source, destination);
 }
 
-std::string perform_install(const std::string& target, const std::string& payload_zip,
+std::string perform_install(const std::string& requested, const std::string& payload_zip,
                             bool make_desktop_shortcuts, bool make_start_shortcuts,
                             const ProgressCallback& progress) {
+    // The uninstall entry is started from wherever the system's program list runs, so every
+    // path that the installation records names the folder absolutely.
+    const std::string target = normalize_path(absolute_path(requested));
     create_directories(target);
     cleanup_local_state(target);
     extract_payload(payload_zip, target, progress);

@@ -8,9 +8,11 @@
 namespace zv {
 
 // Creates the folder, removes local state, unpacks the payload, makes the root-level copies, the
-// shortcuts asked for, the marker file, the uninstaller copy and the uninstall entry. Returns
-// *target*.
-std::string perform_install(const std::string& target, const std::string& payload_zip,
+// shortcuts asked for, the marker file, the uninstaller copy and the uninstall entry. A relative
+// *requested* folder is made absolute against the current folder before anything happens; the
+// marker file and the uninstall entry name it so. Returns the folder installed into, absolute and
+// in normal form.
+std::string perform_install(const std::string& requested, const std::string& payload_zip,
                             bool make_desktop_shortcuts, bool make_start_shortcuts,
                             const ProgressCallback& progress = {});
 

@@ -153,6 +153,49 @@ TEST_F(WineTest, SmokeInstallPutsThePayloadInPlaceAndRegistersItRewritingNothing
     }
 }
 
+// Root-level copies that a deduplicating tool turned into hard links to their sources, and a
+// payload file that is a hard link to a file outside the folder: each is replaced as an entry,
+// the sources keep their contents and so does the file outside.
+TEST_F(WineTest, HardLinkedFilesAreReplacedAndWhatTheyShareIsKept) {
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target);
+    const std::string root = target.linux_path + "/";
+    for (const auto& [copy, source] : {std::pair{"Zorvik Kelvane.exe", "apps/Zorvik Kelvane.exe"},
+                                       std::pair{"Zorvik Quor.exe", "apps/Zorvik Quor.exe"},
+                                       std::pair{"Zorvik Velnor.exe", "apps/Zorvik Quor.exe"}}) {
+        fs::remove(root + copy);
+        fs::create_hard_link(root + source, root + copy);
+    }
+    const std::string letter = path("documents/letter.txt");
+    write_file(letter, "the user's letter");
+    const std::string icon = root + "assets/quor/zorvik_quor_workspace_logo_120.ico";
+    fs::remove(icon);
+    fs::create_hard_link(letter, icon);
+
+    const std::string date_before = local_date();
+    const RunResult run = run_wine({EXE, "--smoke-install", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
+    expect_installed(target, date_before);
+    EXPECT_EQ(read_file(letter), "the user's letter");
+    for (const char* file : {"Zorvik Kelvane.exe", "Zorvik Quor.exe", "Zorvik Velnor.exe",
+                             "apps/Zorvik Kelvane.exe", "apps/Zorvik Quor.exe"}) {
+        EXPECT_EQ(fs::hard_link_count(root + file), 1u) << file;
+    }
+}
+
+// A relative folder after an option is installed and registered absolutely.
+TEST_F(WineTest, ARelativeFolderAfterAnOptionIsInstalledAndRegisteredAbsolutely) {
+    fs::create_directories(path("work"));
+    const WineFolder target = folder("work/Zorvik Velnor");
+    const std::string date_before = local_date();
+    const RunResult run =
+        run_wine({EXE, "--smoke-install", "--quiet", "Zorvik Velnor"}, path("work"));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
+    expect_installed(target, date_before);
+}
+
 TEST_F(WineTest, SmokeInstallWritesBeyondTheLimitOf260Characters) {
     std::string deep = "Z";
     while (deep.size() < 270) {
@@ -240,6 +283,23 @@ TEST_F(WineTest, QuietUninstallFromTheInstalledCopyRemovesTheFolderAfterTheProce
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.back().substr(asked.back().find('\t')), "\tended");
     }
+}
+
+// A link inside the folder to a folder outside it (Wine shows a Linux symbolic link as a reparse
+// point, as Windows shows a junction) is never entered: what it leads to stays.
+TEST_F(WineTest, QuietUninstallFromElsewhereNeverEntersALinkToAFolder) {
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target);
+    write_file(path("documents/letter.txt"), "the user's letter");
+    fs::create_directory_symlink(path("documents"), target.linux_path + "/apps/documents");
+
+    const RunResult run = run_wine({EXE, "--uninstall", "--quiet", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_FALSE(exists(target.linux_path + "/apps/Zorvik Quor.exe"));
+    EXPECT_FALSE(exists(target.linux_path + "/config"));
+    EXPECT_EQ(read_file(path("documents/letter.txt")), "the user's letter");
+    // Wine's RemoveDirectoryW cannot remove a Linux symbolic link, so here the link stays with
+    // the folders above it; Windows removes a junction with it.
 }
 
 TEST_F(WineTest, UninstallEndsTheSuitesApplicationsRunningFromTheFolderAndNoOthers) {
