@@ -14,6 +14,7 @@ packages=(
     osslsigncode openssl
     fonts-inter-variable
     libarchive-tools unzip
+    python3-jsonschema python3-yaml
 )
 
 missing=()
