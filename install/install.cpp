@@ -75,8 +75,8 @@ std::vector<std::string> local_state_files(const std::string& target) {
 }
 
 // Refuses a volume that has less room than the installation adds to it: the files to write, the
-// root-level copies and the uninstaller copy, each counted as what it adds over the file it
-// replaces.
+// root-level copies, the marker file and the uninstaller copy, each counted as what it adds over
+// the file it replaces.
 void check_free_space(const std::string& target, const ExtractionPlan& plan) {
     const VolumeSpace space = volume_space(target);
     std::uint64_t needed = added_bytes(plan, space.cluster_size);
@@ -88,6 +88,8 @@ void check_free_space(const std::string& target, const ExtractionPlan& plan) {
         needed +=
             growth(source_size, file_size_or_zero(target_path(target, name)), space.cluster_size);
     }
+    needed += growth(target.size(), file_size_or_zero(target_path(target, INSTALL_LOCATION_FILE)),
+                     space.cluster_size);
     const std::string uninstaller = target_path(target, UNINSTALL_EXE_NAME);
     // An installer that cannot name its own file fails when it copies itself; the estimate
     // leaves it out.

@@ -158,7 +158,7 @@ std::string compression_method_name(std::uint16_t method) {
 std::string encryption_method_name(std::uint16_t method) {
     switch (method) {
         case 0x0001:
-            return "traditional PKWARE encryption";
+            return "ZipCrypto";
         case 0x0101:
             return "AES-128";
         case 0x0102:

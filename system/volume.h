@@ -7,7 +7,7 @@
 namespace zv {
 
 struct VolumeSpace {
-    std::string volume;              // the volume as users know it: "C:", a mount point
+    std::string volume;              // the volume as users know it: "drive C", a mount point
     std::uint64_t available = 0;     // bytes that the current user may still use
     std::uint64_t cluster_size = 1;  // the unit in which the volume gives files space
 };

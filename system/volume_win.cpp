@@ -33,8 +33,8 @@ VolumeSpace volume_space(const std::string& folder) {
         sectors_per_cluster != 0 && bytes_per_sector != 0) {
         space.cluster_size = static_cast<std::uint64_t>(sectors_per_cluster) * bytes_per_sector;
     }
-    // "C:\" is shown as "C:", a folder or share that a volume is mounted on without its last
-    // separator; the long-path prefix is not for people.
+    // "C:\" is shown as "drive C", a folder or share that a volume is mounted on without its
+    // last separator; the long-path prefix is not for people.
     std::string volume = narrow(root.data());
     if (volume.rfind("\\\\?\\UNC\\", 0) == 0) {
         volume = "\\\\" + volume.substr(8);
@@ -43,6 +43,9 @@ VolumeSpace volume_space(const std::string& folder) {
     }
     if (volume.size() > 1 && volume.back() == '\\') {
         volume.pop_back();
+    }
+    if (volume.size() == 2 && volume[1] == ':') {
+        volume = "drive " + volume.substr(0, 1);
     }
     space.volume = volume;
     return space;
