@@ -82,6 +82,11 @@ inline std::string packaged_installer_program() {
     return ZV_PACKAGED_PROGRAM;
 }
 
+// The program that make_package packs into a packaged installer.
+inline std::string package_stub_program() {
+    return ZV_PACKAGE_STUB;
+}
+
 // The tool that makes a packaged installer (resources/make_package.cpp).
 inline std::string make_package_program() {
     return ZV_MAKE_PACKAGE;
