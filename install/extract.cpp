@@ -163,6 +163,16 @@ void place_member(zip_t* archive, std::size_t index, const PlannedMember& planne
     }
 }
 
+// The CRC-32 of what is left of *file*, read in 1 MiB chunks.
+std::uint32_t crc32_of(InputFile& file) {
+    std::vector<unsigned char> buffer(CHUNK_SIZE);
+    uLong crc = 0;
+    for (std::size_t n; (n = file.read(buffer.data(), buffer.size())) > 0;) {
+        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
+    }
+    return static_cast<std::uint32_t>(crc & 4294967295UL);
+}
+
 // What lies at *destination* now: the size of a regular file (0 when there is none), and
 // whether it holds the member's contents. The CRC is computed only when the sizes agree.
 struct OnDisk {
@@ -178,14 +188,7 @@ OnDisk inspect_destination(const std::string& destination, const ZipMember& memb
         }
         InputFile file(destination);
         found.size = file.size();
-        if (compare && found.size == member.size) {
-            std::vector<unsigned char> buffer(CHUNK_SIZE);
-            uLong crc = 0;
-            for (std::size_t n; (n = file.read(buffer.data(), buffer.size())) > 0;) {
-                crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
-            }
-            found.matches = static_cast<std::uint32_t>(crc & 4294967295UL) == member.crc32;
-        }
+        found.matches = compare && found.size == member.size && crc32_of(file) == member.crc32;
     } catch (const std::exception&) {
         // A file that cannot be read is written; the writing judges what refuses it.
     }
@@ -196,12 +199,7 @@ OnDisk inspect_destination(const std::string& destination, const ZipMember& memb
 
 std::uint32_t crc32_file(const std::string& path) {
     InputFile file(path);
-    std::vector<unsigned char> buffer(CHUNK_SIZE);
-    uLong crc = 0;
-    for (std::size_t n; (n = file.read(buffer.data(), buffer.size())) > 0;) {
-        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
-    }
-    return static_cast<std::uint32_t>(crc & 4294967295UL);
+    return crc32_of(file);
 }
 
 bool destination_matches_zip_member(const std::string& destination, const ZipMember& member) {
