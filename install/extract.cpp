@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -225,7 +226,7 @@ ArchiveLocation payload_archive(const std::string& payload_zip) {
 }
 
 ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::string& target,
-                               const std::vector<std::string>& removed_first) {
+                               const std::vector<std::string>& removed_first, unsigned workers) {
     ExtractionPlan plan;
     plan.location = location;
     plan.archive = std::shared_ptr<zip_t>(open_archive(location).release(), ArchiveCloser());
@@ -265,15 +266,46 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
         } else if (placements[i].superseded) {
             planned.action = MemberAction::nothing;
         } else {
-            const bool removed_before = removed.contains(to_lower(planned.destination));
-            const OnDisk found =
-                inspect_destination(planned.destination, members[i], !removed_before);
-            planned.replaced_size = found.size;
-            planned.action = found.matches ? MemberAction::keep : MemberAction::write;
+            planned.action = MemberAction::write;
         }
         plan.members.push_back(std::move(planned));
     }
     plan.total = std::max(total, 1);
+
+    // The files already on disk are compared with their members on a few threads at once; each
+    // thread decides for the members it takes, and nothing else is shared.
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto compare = [&]() {
+        try {
+            for (std::size_t i; (i = next++) < plan.members.size();) {
+                PlannedMember& planned = plan.members[i];
+                if (planned.action != MemberAction::write) {
+                    continue;
+                }
+                const bool removed_before = removed.contains(to_lower(planned.destination));
+                const OnDisk found =
+                    inspect_destination(planned.destination, planned.member, !removed_before);
+                planned.replaced_size = found.size;
+                planned.action = found.matches ? MemberAction::keep : MemberAction::write;
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failure_mutex);
+            failure = failure ? failure : std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers; ++i) {
+        threads.emplace_back(compare);
+    }
+    compare();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     return plan;
 }
 
@@ -412,9 +444,10 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
 
 void extract_archive(const ArchiveLocation& location, const std::string& target,
                      const ProgressCallback& progress, ExtractThreads threading) {
-    const ExtractionPlan plan = plan_extraction(location, target);
-    extract_planned(plan, progress,
-                    threading == ExtractThreads::several ? default_extraction_workers() : 1);
+    const unsigned workers =
+        threading == ExtractThreads::several ? default_extraction_workers() : 1;
+    const ExtractionPlan plan = plan_extraction(location, target, {}, workers);
+    extract_planned(plan, progress, workers);
 }
 
 void extract_payload(const std::string& payload_zip, const std::string& target,

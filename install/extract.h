@@ -64,13 +64,18 @@ struct ExtractionPlan {
     int total = 1;                       // files, at least 1
 };
 
+// How many threads unpack at once unless told otherwise.
+unsigned default_extraction_workers();
+
 // Opens the archive, reads its directory and decides where each member lands (place_members:
 // a member that breaks a rule throws InstallerError) and whether each file must be written: a
 // file on disk that already holds the member's contents (same size, then same CRC-32) is kept.
 // The files in *removed_first* are about to be removed before the writing, so they are written
-// whatever they hold now. Nothing is written.
+// whatever they hold now. Nothing is written. The comparisons run on *workers* threads (1: the
+// calling thread alone).
 ExtractionPlan plan_extraction(const ArchiveLocation& archive, const std::string& target,
-                               const std::vector<std::string>& removed_first = {});
+                               const std::vector<std::string>& removed_first = {},
+                               unsigned workers = default_extraction_workers());
 
 // The space the plan's writing takes on a volume of *cluster_size*: for each file to be
 // written, its size less that of the file it replaces, never below 0, rounded up to whole
@@ -81,9 +86,6 @@ std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size
 // file the payload carries; nothing for one it does not carry.
 std::optional<std::uint64_t> planned_size(const ExtractionPlan& plan,
                                           const std::vector<std::string>& components);
-
-// How many threads unpack at once unless told otherwise.
-unsigned default_extraction_workers();
 
 // Carries out *plan*: creates the folders and writes the files it names, in archive order as
 // far as the outcome shows, on *workers* threads (1: the calling thread alone, none started).
