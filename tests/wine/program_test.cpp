@@ -184,6 +184,25 @@ TEST_F(WineTest, HardLinkedFilesAreReplacedAndWhatTheyShareIsKept) {
     }
 }
 
+// The uninstaller copy that a deduplicating tool made a hard link of the installer run for a
+// repair: the running program's other name cannot be removed, but it is the copy already.
+TEST_F(WineTest, AnUninstallerCopyHardLinkedToTheRunningInstallerIsNoFailure) {
+    fs::create_directories(path("kit"));
+    const std::string installer = path("kit/ZorvikVelnorSetup.exe");
+    fs::copy_file(EXE, installer);
+    fs::copy_file(DEMO_PAYLOAD, path("kit/zorvik_velnor_payload.zip"));
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target, installer);
+    fs::remove(target.linux_path + "/Zorvik Uninstall.exe");
+    fs::create_hard_link(installer, target.linux_path + "/Zorvik Uninstall.exe");
+
+    const std::string date_before = local_date();
+    const RunResult run = run_wine({installer, "--smoke-install", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
+    expect_installed(target, date_before);
+}
+
 // A relative folder after an option is installed and registered absolutely.
 TEST_F(WineTest, ARelativeFolderAfterAnOptionIsInstalledAndRegisteredAbsolutely) {
     fs::create_directories(path("work"));
