@@ -54,7 +54,15 @@ constexpr int SAME_FILE_AS_SOURCE = -2;
 // given and the destination turns out to be the very file it describes (only possible when the
 // source is reached through a link), nothing is changed and SAME_FILE_AS_SOURCE is returned.
 int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* source) {
-    // Neither following a link at the name nor truncating yet: what lies there is looked at first.
+    // An entry that shares its data is replaced without being opened: opening a running program
+    // for writing fails ("text file busy"), although another of its names may well be replaced.
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 &&
+        (S_ISLNK(entry.st_mode) || (S_ISREG(entry.st_mode) && entry.st_nlink > 1))) {
+        return remove_entry(path) ? create_new(path, mode) : -1;
+    }
+    // Neither following a link at the name nor truncating yet: what lies there is looked at again
+    // once it is open, as it may have changed meanwhile.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
         struct stat info {};
