@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -376,7 +377,24 @@ std::string absolute_path(const std::string& path) {
     if (ec) {
         throw system_failure(ec, "Cannot resolve " + path);
     }
-    return path_text(absolute);
+    // A ".." leads to whatever the system finds above the folder before it, through the links on
+    // the way. That part is resolved now, so the path stays valid once a folder it passes through
+    // is gone, as a Windows path made absolute does; what follows the last ".." stays as written.
+    const std::vector<fs::path> parts(absolute.begin(), absolute.end());
+    const auto last = std::find(parts.rbegin(), parts.rend(), fs::path(".."));
+    if (last == parts.rend()) {
+        return path_text(absolute);
+    }
+    fs::path head;
+    fs::path tail;
+    for (auto part = parts.begin(); part != parts.end(); ++part) {
+        (part < last.base() ? head : tail) /= *part;
+    }
+    const fs::path resolved = fs::weakly_canonical(head, ec);
+    if (ec) {
+        throw system_failure(ec, "Cannot resolve " + path);
+    }
+    return path_text(tail.empty() ? resolved : resolved / tail);
 }
 
 std::string resolve_path(const std::string& path) {

@@ -216,7 +216,7 @@ TEST(PerformInstall, ARelativeFolderIsMadeAbsoluteBeforeAnythingHappens) {
     } cases[] = {
         {"Apps/Zorvik Velnor", work + "/Apps/Zorvik Velnor"},
         {".", work},
-        {"sub/../Zorvik Velnor", work + "/sub/../Zorvik Velnor"},
+        {"sub/../Zorvik Velnor", work + "/Zorvik Velnor"},
     };
     for (const auto& c : cases) {
         std::string installed;
