@@ -205,7 +205,9 @@ void ensure_root_compatibility_exes(const std::string& target) {
 void install_uninstaller(const std::string& target) {
     const std::string source = resolve_path(self_executable_path());
     const std::string destination = target_path(target, UNINSTALL_EXE_NAME);
-    if (equals_ignoring_case(source, resolve_path(destination))) {
+    // Started from the copy itself: nothing to copy. A link at the copy's name that leads to the
+    // installer is no copy, though: the uninstall entry would die with the file it leads to.
+    if (!is_link(destination) && equals_ignoring_case(source, resolve_path(destination))) {
         return;
     }
     copy_file_with_times(source, destination);

@@ -74,7 +74,8 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
 // *path* made absolute with links resolved; a missing tail is kept as written.
 std::string resolve_path(const std::string& path);
 
-// *path* made absolute against the current folder; links are not resolved.
+// *path* made absolute against the current folder. Links are not resolved, except on the way to
+// a ".." component, which leaves the path: it names where the system finds the folder above.
 std::string absolute_path(const std::string& path);
 
 // A file opened for reading in chunks.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -54,7 +55,15 @@ constexpr int SAME_FILE_AS_SOURCE = -2;
 // given and the destination turns out to be the very file it describes (only possible when the
 // source is reached through a link), nothing is changed and SAME_FILE_AS_SOURCE is returned.
 int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* source) {
-    // Neither following a link at the name nor truncating yet: what lies there is looked at first.
+    // An entry that shares its data is replaced without being opened: opening a running program
+    // for writing fails ("text file busy"), although another of its names may well be replaced.
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 &&
+        (S_ISLNK(entry.st_mode) || (S_ISREG(entry.st_mode) && entry.st_nlink > 1))) {
+        return remove_entry(path) ? create_new(path, mode) : -1;
+    }
+    // Neither following a link at the name nor truncating yet: what lies there is looked at again
+    // once it is open, as it may have changed meanwhile.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
         struct stat info {};
@@ -368,7 +377,24 @@ std::string absolute_path(const std::string& path) {
     if (ec) {
         throw system_failure(ec, "Cannot resolve " + path);
     }
-    return path_text(absolute);
+    // A ".." leads to whatever the system finds above the folder before it, through the links on
+    // the way. That part is resolved now, so the path stays valid once a folder it passes through
+    // is gone, as a Windows path made absolute does; what follows the last ".." stays as written.
+    const std::vector<fs::path> parts(absolute.begin(), absolute.end());
+    const auto last = std::find(parts.rbegin(), parts.rend(), fs::path(".."));
+    if (last == parts.rend()) {
+        return path_text(absolute);
+    }
+    fs::path head;
+    fs::path tail;
+    for (auto part = parts.begin(); part != parts.end(); ++part) {
+        (part < last.base() ? head : tail) /= *part;
+    }
+    const fs::path resolved = fs::weakly_canonical(head, ec);
+    if (ec) {
+        throw system_failure(ec, "Cannot resolve " + path);
+    }
+    return path_text(tail.empty() ? resolved : resolved / tail);
 }
 
 std::string resolve_path(const std::string& path) {

@@ -389,13 +389,19 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
     const std::wstring from = win32_path(source);
     const std::wstring to = win32_path(destination);
     if (const auto entry = file_facts(to, false)) {
+        const auto origin = file_facts(from, true);
+        const bool same_file = origin && origin->same_file(*entry);
         if (shares_data(*entry)) {
-            // CopyFileW would write through the link, or into the data the source shares.
+            // CopyFileW would write through the link, or into the data the source shares. A
+            // running program's other name cannot be removed; when it is the source itself, it
+            // holds the copy already.
             if (!remove_entry(to, entry->attributes)) {
+                if (same_file) {
+                    return;
+                }
                 fail("Cannot copy " + source + " to " + destination);
             }
-        } else if (const auto origin = file_facts(from, true);
-                   origin && origin->same_file(*entry)) {
+        } else if (same_file) {
             return;  // the source leads to this very file: it holds the copy already
         }
     }

@@ -216,7 +216,7 @@ TEST(PerformInstall, ARelativeFolderIsMadeAbsoluteBeforeAnythingHappens) {
     } cases[] = {
         {"Apps/Zorvik Velnor", work + "/Apps/Zorvik Velnor"},
         {".", work},
-        {"sub/../Zorvik Velnor", work + "/sub/../Zorvik Velnor"},
+        {"sub/../Zorvik Velnor", work + "/Zorvik Velnor"},
     };
     for (const auto& c : cases) {
         std::string installed;
@@ -231,6 +231,31 @@ TEST(PerformInstall, ARelativeFolderIsMadeAbsoluteBeforeAnythingHappens) {
         EXPECT_EQ(std::get<std::string>(registry_value("InstallLocation")->data), c.installed);
     }
     fs::current_path(previous);
+}
+
+// A folder given as "../Zorvik Velnor" from a download folder: the uninstall entry must still
+// start once that download folder has been deleted.
+TEST(PerformInstall, AFolderGivenThroughDotDotIsRecordedSoThatItOutlivesTheFolderPassed) {
+    Sandbox sandbox;
+    write_zip(sandbox.path("payload.zip"), test::complete_payload());
+    const std::string downloads = sandbox.path("work/downloads");
+    fs::create_directories(downloads);
+    const fs::path previous = fs::current_path();
+    fs::current_path(downloads);
+    std::string installed;
+    try {
+        installed = perform_install("../Zorvik Velnor", sandbox.path("payload.zip"), false, false);
+    } catch (...) {
+        fs::current_path(previous);
+        throw;
+    }
+    fs::current_path(previous);
+    fs::remove_all(downloads);
+
+    const std::string location = std::get<std::string>(registry_value("InstallLocation")->data);
+    EXPECT_EQ(location, installed);
+    EXPECT_TRUE(exists(location + "/Zorvik Uninstall.exe")) << location;
+    EXPECT_EQ(read_file(sandbox.path("work/Zorvik Velnor/config/install_location.txt")), location);
 }
 
 TEST(PatternMatch, IgnoresCaseAndMatchesWholeNames) {

@@ -9,6 +9,7 @@
 #include "install/install.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
+#include "system/environment.h"
 #include "system/files.h"
 
 namespace zv {
@@ -67,6 +68,29 @@ TEST(LinkedEntries, ARootCopyLinkedToItsSourceIsReplacedAndTheSourceKept) {
             expect_own_file(target + "/" + copy.source, copy.contents, what);
             expect_own_file(target + "/" + copy.copy, copy.contents, what);
         }
+    }
+}
+
+// A deduplicating tool may also turn the uninstaller copy into a link to the installer it was
+// copied from (a download, say). A repair run from that installer gives the folder a copy of its
+// own, so the uninstall entry still starts once the download is gone.
+TEST(LinkedEntries, AnUninstallerCopyLinkedToTheRunningInstallerIsReplacedByAFileOfItsOwn) {
+    const std::string installer = resolve_path(self_executable_path());
+    const std::string program = read_file(installer);
+    for (const LinkKind& kind : LINK_KINDS) {
+        Sandbox sandbox;
+        const std::string target = sandbox.path("Zorvik Velnor");
+        const std::string copy = target + "/Zorvik Uninstall.exe";
+        fs::create_directories(target);
+        kind.make(installer, copy);
+
+        install_uninstaller(target);
+        struct stat info {};
+        ASSERT_EQ(::lstat(copy.c_str(), &info), 0) << kind.name;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << kind.name << ": still a link to " << installer;
+        EXPECT_EQ(info.st_nlink, 1u) << kind.name;
+        EXPECT_TRUE(read_file(copy) == program) << kind.name;
+        EXPECT_TRUE(read_file(installer) == program) << kind.name;
     }
 }
 

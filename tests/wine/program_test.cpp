@@ -184,6 +184,25 @@ TEST_F(WineTest, HardLinkedFilesAreReplacedAndWhatTheyShareIsKept) {
     }
 }
 
+// The uninstaller copy that a deduplicating tool made a hard link of the installer run for a
+// repair: the running program's other name cannot be removed, but it is the copy already.
+TEST_F(WineTest, AnUninstallerCopyHardLinkedToTheRunningInstallerIsNoFailure) {
+    fs::create_directories(path("kit"));
+    const std::string installer = path("kit/ZorvikVelnorSetup.exe");
+    fs::copy_file(EXE, installer);
+    fs::copy_file(DEMO_PAYLOAD, path("kit/zorvik_velnor_payload.zip"));
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target, installer);
+    fs::remove(target.linux_path + "/Zorvik Uninstall.exe");
+    fs::create_hard_link(installer, target.linux_path + "/Zorvik Uninstall.exe");
+
+    const std::string date_before = local_date();
+    const RunResult run = run_wine({installer, "--smoke-install", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
+    expect_installed(target, date_before);
+}
+
 // A relative folder after an option is installed and registered absolutely.
 TEST_F(WineTest, ARelativeFolderAfterAnOptionIsInstalledAndRegisteredAbsolutely) {
     fs::create_directories(path("work"));
@@ -374,6 +393,27 @@ TEST_F(WineTest, QuietUninstallFromElsewhereNeverEntersALinkToAFolder) {
     EXPECT_EQ(read_file(path("documents/letter.txt")), "the user's letter");
     // Wine's RemoveDirectoryW cannot remove a Linux symbolic link, so here the link stays with
     // the folders above it; Windows removes a junction with it.
+}
+
+// The same link when the installed copy uninstalls, as the program list has it do: the script
+// that removes the folder once the process has ended never enters what the link leads to either.
+TEST_F(WineTest, QuietUninstallFromTheInstalledCopyNeverEntersALinkToAFolder) {
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target);
+    const std::string letter = path("documents/letter.txt");
+    write_file(letter, "the user's letter");
+    fs::create_directory_symlink(path("documents"), target.linux_path + "/apps/documents");
+
+    const RunResult run = run_wine(
+        {target.linux_path + "/Zorvik Uninstall.exe", "--uninstall", "--quiet", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_TRUE(eventually([&] { return !exists(target.linux_path + "/apps/Zorvik Quor.exe"); }));
+    EXPECT_EQ(exists(letter) ? read_file(letter) : "(deleted)", "the user's letter");
+    // Wine cannot remove a Linux symbolic link itself: once it is gone, the script finishes.
+    fs::remove(target.linux_path + "/apps/documents");
+    wait_for_wine_processes();
+    EXPECT_FALSE(exists(target.linux_path));
+    EXPECT_EQ(entries_starting_with(temp(), "zorvik_uninstall_"), std::vector<std::string>{});
 }
 
 TEST_F(WineTest, UninstallEndsTheSuitesApplicationsRunningFromTheFolderAndNoOthers) {
