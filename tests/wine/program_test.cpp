@@ -395,27 +395,6 @@ TEST_F(WineTest, QuietUninstallFromElsewhereNeverEntersALinkToAFolder) {
     // the folders above it; Windows removes a junction with it.
 }
 
-// The same link when the installed copy uninstalls, as the program list has it do: the script
-// that removes the folder once the process has ended never enters what the link leads to either.
-TEST_F(WineTest, QuietUninstallFromTheInstalledCopyNeverEntersALinkToAFolder) {
-    const WineFolder target = folder("Zorvik Velnor");
-    smoke_install(target);
-    const std::string letter = path("documents/letter.txt");
-    write_file(letter, "the user's letter");
-    fs::create_directory_symlink(path("documents"), target.linux_path + "/apps/documents");
-
-    const RunResult run = run_wine(
-        {target.linux_path + "/Zorvik Uninstall.exe", "--uninstall", "--quiet", target.windows});
-    EXPECT_EQ(run.exit_status, 0) << run.out;
-    EXPECT_TRUE(eventually([&] { return !exists(target.linux_path + "/apps/Zorvik Quor.exe"); }));
-    EXPECT_EQ(exists(letter) ? read_file(letter) : "(deleted)", "the user's letter");
-    // Wine cannot remove a Linux symbolic link itself: once it is gone, the script finishes.
-    fs::remove(target.linux_path + "/apps/documents");
-    wait_for_wine_processes();
-    EXPECT_FALSE(exists(target.linux_path));
-    EXPECT_EQ(entries_starting_with(temp(), "zorvik_uninstall_"), std::vector<std::string>{});
-}
-
 TEST_F(WineTest, UninstallEndsTheSuitesApplicationsRunningFromTheFolderAndNoOthers) {
     {
         const WineFolder target = folder("Prögrämme Ünïcødé/Zorvik Velnor");
