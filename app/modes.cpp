@@ -44,13 +44,14 @@ int run_uninstall(const std::string& target, bool quiet, std::ostream& out, std:
 }
 
 int run_smoke_install(const std::string& target, std::ostream& out, std::ostream& err) {
+    std::string installed;
     try {
-        perform_install(target, resource_path(ZIP_NAME), false, false);
+        installed = perform_install(target, resource_path(ZIP_NAME), false, false);
     } catch (const std::exception& failure) {
         err << failure.what() << '\n' << std::flush;
         return 1;
     }
-    out << "SMOKE_INSTALL_OK=" << target << '\n' << std::flush;
+    out << "SMOKE_INSTALL_OK=" << installed << '\n' << std::flush;
     return 0;
 }
 

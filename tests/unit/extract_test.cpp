@@ -1,12 +1,15 @@
 #include "install/extract.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
@@ -350,6 +353,104 @@ TEST(ExtractArchive, OnTheCallingThreadAloneTheOutcomeIsTheSame) {
         EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 12}, {10, 12}}));
         EXPECT_EQ(test::read_file(target + "/d/f11.exe"), "x11");
     }
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// The threads of this process.
+std::size_t thread_count() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                      std::filesystem::directory_iterator()));
+}
+
+template <typename Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 300 && !condition(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// With N threads, N-1 are held inside members whose destinations are named pipes while the last
+// one meets a blocked file: nothing after it starts, and only the held members finish.
+TEST(ExtractPlanned, OnceAFailureIsKnownNoFurtherMemberStarts) {
+    for (const unsigned workers : {2u, 3u, 4u}) {
+        SCOPED_TRACE(workers);
+        test::Sandbox sandbox;
+        const std::string target = sandbox.path("target");
+        const std::string held_data(300000, 'h');  // more than a pipe holds
+        std::vector<test::ZipEntry> entries;
+        for (unsigned i = 0; i + 1 < workers; ++i) {
+            entries.push_back({"held" + std::to_string(i) + ".bin", held_data});
+        }
+        entries.push_back({"blocked.exe", "x"});
+        for (int i = 0; i < 30; ++i) {
+            entries.push_back({"later/file" + std::to_string(i) + ".txt", "later"});
+        }
+        test::write_zip(sandbox.path("payload.zip"), entries);
+        std::filesystem::create_directories(target + "/blocked.exe");
+        for (unsigned i = 0; i + 1 < workers; ++i) {
+            ASSERT_EQ(::mkfifo((target + "/held" + std::to_string(i) + ".bin").c_str(), 0600), 0);
+        }
+
+        const ExtractionPlan plan =
+            plan_extraction({sandbox.path("payload.zip"), std::nullopt}, target);
+        const std::size_t before = thread_count();
+        std::string failure;
+        std::thread extraction([&] {
+            try {
+                extract_planned(plan, {}, workers);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+        });
+        // Each held thread is inside its member once the pipe has a writer.
+        std::vector<int> readers;
+        for (unsigned i = 0; i + 1 < workers; ++i) {
+            readers.push_back(::open((target + "/held" + std::to_string(i) + ".bin").c_str(),
+                                     O_RDONLY | O_CLOEXEC));
+        }
+        // The thread that met the blocked file has ended: the failure is known.
+        EXPECT_TRUE(eventually([&] { return thread_count() == before + workers; }));
+        for (const int reader : readers) {
+            std::string received;
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(reader);
+            EXPECT_EQ(received.size(), held_data.size());
+        }
+        extraction.join();
+        EXPECT_NE(failure.find(target + "/blocked.exe\n"), std::string::npos) << failure;
+        EXPECT_FALSE(exists(target + "/later")) << "a member after the failure was started";
+    }
+}
+
+// Names that Windows takes for one file are written once, by one thread: the last one.
+TEST(ExtractPayload, NamesDifferingOnlyInCaseAreOneFileAndTheLastWins) {
+    test::Sandbox sandbox;
+    std::vector<test::ZipEntry> entries;
+    for (int i = 0; i < 20; ++i) {
+        entries.push_back({"apps/Tool" + std::to_string(i) + ".exe", "first"});
+        entries.push_back({"APPS/tool" + std::to_string(i) + ".EXE", "second"});
+    }
+    test::write_zip(sandbox.path("payload.zip"), entries);
+    const std::string target = sandbox.path("t");
+    Calls calls;
+    extract_payload(sandbox.path("payload.zip"), target, calls.callback());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(exists(target + "/apps/Tool" + std::to_string(i) + ".exe"));
+        EXPECT_EQ(read_file(target + "/APPS/tool" + std::to_string(i) + ".EXE"), "second");
+    }
+    // Every member still counts, as the archive lists them.
+    EXPECT_EQ(calls.seen.size(), 8u);
+    EXPECT_EQ(calls.seen.back(), (std::pair<int, int>{40, 40}));
 }
 
 }  // namespace

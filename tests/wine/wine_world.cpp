@@ -88,9 +88,9 @@ std::string windows_path(const std::string& linux_path) {
     return path;
 }
 
-RunResult run_wine(const std::vector<std::string>& arguments) {
+RunResult run_wine(const std::vector<std::string>& arguments, const std::string& working_dir) {
     WineWorld::get();
-    return run_program(WINE, arguments);
+    return run_program(WINE, arguments, working_dir);
 }
 
 WineProcess::WineProcess(const std::vector<std::string>& arguments) {
