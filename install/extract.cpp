@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -448,6 +449,43 @@ void extract_archive(const ArchiveLocation& location, const std::string& target,
         threading == ExtractThreads::several ? default_extraction_workers() : 1;
     const ExtractionPlan plan = plan_extraction(location, target, {}, workers);
     extract_planned(plan, progress, workers);
+}
+
+std::map<std::string, std::string> read_archive_in_memory(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        throw_zip_error(&error, "Cannot read an archive");
+    }
+    zip_t* opened = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (opened == nullptr) {
+        zip_source_free(source);
+        throw_zip_error(&error, "Cannot read an archive");
+    }
+    const Archive archive(opened);
+    std::map<std::string, std::string> files;
+    const std::vector<ZipMember> members = list_members(archive.get());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const ZipMember& member = members[i];
+        if (member.is_directory) {
+            continue;
+        }
+        MemberStream stream(zip_fopen_index(archive.get(), i, 0));
+        std::string contents(static_cast<std::size_t>(member.size), '\0');
+        // A read of the whole member, and one more byte: libzip checks the CRC-32 at the end.
+        char extra = 0;
+        if (!stream ||
+            zip_fread(stream.get(), contents.data(), contents.size()) !=
+                static_cast<zip_int64_t>(contents.size()) ||
+            zip_fread(stream.get(), &extra, 1) != 0) {
+            throw ZipFailure(
+                "Cannot read " + member.name + " from an archive: " +
+                (stream ? zip_file_strerror(stream.get()) : zip_strerror(archive.get())));
+        }
+        files.emplace(member.name, std::move(contents));
+    }
+    return files;
 }
 
 void extract_payload(const std::string& payload_zip, const std::string& target,

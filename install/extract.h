@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,11 @@ enum class ExtractThreads { several, this_thread_only };
 void extract_archive(const ArchiveLocation& archive, const std::string& target,
                      const ProgressCallback& progress = {},
                      ExtractThreads threads = ExtractThreads::several);
+
+// The files of a small ZIP archive held in memory, each read whole (so its CRC-32 is checked), by
+// member name; folders are left out. Throws InstallerError when the archive or a member is
+// damaged.
+std::map<std::string, std::string> read_archive_in_memory(std::string_view bytes);
 
 // Unpacks *payload_zip* (see payload_archive) into *target*.
 void extract_payload(const std::string& payload_zip, const std::string& target,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "install/identity.h"
@@ -72,7 +73,8 @@ TEST(WindowsExecutable, IsOneWindowedProgramThatImportsOnlyWindowsAndCarriesItsR
     EXPECT_NE(dump.out.find("(Windows GUI)"), std::string::npos);
     const std::string windows_dlls =
         " advapi32.dll comctl32.dll comdlg32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll "
-        "netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll ws2_32.dll ";
+        "netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll winspool.drv "
+        "ws2_32.dll ";
     int imports = 0;
     for (const std::string& line : lines_of(dump.out)) {
         const auto at = line.find("DLL Name: ");
@@ -457,15 +459,16 @@ TEST_F(WineTest, InteractiveUninstallAsksAndTheFolderGoesOnlyAfterTheLastBoxIsCl
     EXPECT_TRUE(eventually([&] { return !exists(target.linux_path); }));
     EXPECT_EQ(entries_starting_with(temp(), "zorvik_uninstall_"), std::vector<std::string>{});
     EXPECT_EQ(lines_of(log("tasklist")).back(), pid + "\tended");
-    // The run folder with the script library that Tk used is gone with the process.
-    EXPECT_EQ(entries_starting_with(temp(), "zorvik-setup-"), std::vector<std::string>{});
+    // Tk's boxes left nothing behind in the temporary folder either.
+    EXPECT_EQ(entries_starting_with(temp(), "zorvik"), std::vector<std::string>{});
 }
 
 TEST_F(WineTest, RefusedAndDeclinedUninstallsShowTheirBoxesAndChangeNothing) {
-    // The script library of a run that did not end normally, and a folder that only looks alike.
-    write_file(temp() + "/zorvik-setup-4000000000-1/tcl8.6/init.tcl", "");
-    write_file(temp() + "/zorvik-setup-of-someone-else/keep.txt", "");
-
+    const auto temp_names = [this] {
+        const std::vector<std::string> names = entries_starting_with(temp(), "");
+        return std::set<std::string>(names.begin(), names.end());
+    };
+    const std::set<std::string> temp_before = temp_names();
     fs::create_directories(path("Not Zorvik"));
     WineProcess refused({EXE, "--uninstall", windows_path(path("Not Zorvik"))});
     EXPECT_EQ(answer_box("ok"),
@@ -473,8 +476,7 @@ TEST_F(WineTest, RefusedAndDeclinedUninstallsShowTheirBoxesAndChangeNothing) {
     EXPECT_EQ(refused.wait(30), 1);
     EXPECT_EQ(refused.out(), "");
     EXPECT_TRUE(exists(path("Not Zorvik")));
-    EXPECT_EQ(entries_starting_with(temp(), "zorvik-setup-"),
-              std::vector<std::string>{"zorvik-setup-of-someone-else"});
+    EXPECT_EQ(temp_names(), temp_before);
 
     const WineFolder target = folder("Zorvik Velnor");
     smoke_install(target);

@@ -57,6 +57,7 @@ WineWorld::WineWorld() {
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
         {"XDG_CONFIG_HOME", root_ + "/home/.config"},
         {"XDG_CACHE_HOME", root_ + "/home/.cache"},
+        {"FONTCONFIG_FILE", root_ + "/fonts.conf"},  // no fonts of the Linux system, as on Windows
         {"LC_ALL", "C.UTF-8"},  // Wine reads the arguments in the locale's encoding
         {"DISPLAY", trimmed(read_file(root_ + "/display"))},
     };
