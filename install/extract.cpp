@@ -123,7 +123,16 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
         throw ZipFailure("Cannot read " + member.name +
                          " from the installer payload: " + zip_strerror(archive));
     }
+    // The reader checks the CRC-32 but not the size: data longer than its entry declares (what
+    // a ZIP bomb hides behind, past the check of the free space) is refused before it is
+    // written, and shorter data once it ends.
+    const auto inconsistent = [&member]() {
+        zip_error_t error;
+        zip_error_init_with_code(&error, ZIP_ER_INCONS);
+        throw_zip_error(&error, "Cannot read " + member.name + " from the installer payload");
+    };
     OutputFile out(destination);
+    std::uint64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(stream.get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -133,7 +142,14 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
         if (n == 0) {
             break;
         }
+        if (static_cast<std::uint64_t>(n) > member.size - written) {
+            inconsistent();
+        }
         out.write(buffer.data(), static_cast<std::size_t>(n));
+        written += static_cast<std::uint64_t>(n);
+    }
+    if (written != member.size) {
+        inconsistent();
     }
     out.close();
 }
@@ -404,9 +420,20 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         }
     };
 
+    // The other threads open the archive again by its name, and whatever lies there now must
+    // be the archive the plan was made from, member for member.
     std::vector<Archive> views;
     for (unsigned i = 1; i < workers; ++i) {
         views.push_back(open_archive(plan.location));
+        const std::vector<ZipMember> listed = list_members(views.back().get());
+        const bool same = std::equal(listed.begin(), listed.end(), members.begin(), members.end(),
+                                     [](const ZipMember& now, const PlannedMember& planned) {
+                                         return now == planned.member;
+                                     });
+        if (!same) {
+            throw ZipFailure("The installer payload " + plan.location.file +
+                             " changed while it was being installed. Run the installer again.");
+        }
     }
     std::vector<std::thread> threads;
     struct Joiner {

@@ -23,6 +23,8 @@ struct ZipMember {
     std::uint32_t crc32 = 0;
     std::uint16_t method = ZIP_METHOD_STORED;
     std::uint16_t encryption = ZIP_NOT_ENCRYPTED;
+
+    bool operator==(const ZipMember&) const = default;
 };
 
 // The member's path below the installation folder as components, with a leading top folder named
