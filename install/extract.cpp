@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -325,13 +326,27 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
     return plan;
 }
 
-std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size) {
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
+
+std::uint64_t space_for(std::uint64_t size, std::uint64_t replaced, std::uint64_t cluster_size) {
     const std::uint64_t cluster = std::max<std::uint64_t>(cluster_size, 1);
+    if (size <= replaced) {
+        return 0;
+    }
+    const std::uint64_t growth = size - replaced;
+    return saturating_add(growth / cluster * cluster, growth % cluster != 0 ? cluster : 0);
+}
+
+std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size) {
     std::uint64_t total = 0;
     for (const PlannedMember& planned : plan.members) {
-        if (planned.action == MemberAction::write && planned.member.size > planned.replaced_size) {
-            const std::uint64_t growth = planned.member.size - planned.replaced_size;
-            total += (growth + cluster - 1) / cluster * cluster;
+        if (planned.action == MemberAction::write) {
+            total = saturating_add(
+                total, space_for(planned.member.size, planned.replaced_size, cluster_size));
         }
     }
     return total;

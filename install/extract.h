@@ -77,9 +77,16 @@ ExtractionPlan plan_extraction(const ArchiveLocation& archive, const std::string
                                const std::vector<std::string>& removed_first = {},
                                unsigned workers = default_extraction_workers());
 
-// The space the plan's writing takes on a volume of *cluster_size*: for each file to be
-// written, its size less that of the file it replaces, never below 0, rounded up to whole
-// clusters.
+// a + b, or the largest figure when the sum does not fit: the sizes an archive declares are
+// outside input.
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
+
+// The space that a file of *size* takes over one of *replaced* on a volume of *cluster_size*: the
+// difference, never below 0, rounded up to whole clusters.
+std::uint64_t space_for(std::uint64_t size, std::uint64_t replaced, std::uint64_t cluster_size);
+
+// The space the plan's writing takes on a volume of *cluster_size*: space_for each file to be
+// written and the file it replaces.
 std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size);
 
 // The size a file below the target will have once the plan is carried out: the member's for a
