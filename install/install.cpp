@@ -139,7 +139,7 @@ std::string not_enough_space_message(const std::string& volume, std::uint64_t ne
                                      std::uint64_t available) {
     // Rounded so that the figures never look as if they would fit.
     return "Not enough free space on " + volume + ": " +
-           std::to_string((needed + MEGABYTE - 1) / MEGABYTE) + " MB needed, " +
+           std::to_string(needed / MEGABYTE + (needed % MEGABYTE != 0 ? 1 : 0)) + " MB needed, " +
            std::to_string(available / MEGABYTE) + " MB free.";
 }
 

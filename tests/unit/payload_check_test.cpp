@@ -445,6 +445,9 @@ TEST(NotEnoughSpaceMessage, NeverShowsFiguresThatLookAsIfTheyFit) {
               "Not enough free space on /mnt/small: 65 MB needed, 64 MB free.");
     EXPECT_EQ(not_enough_space_message("\\\\server\\share", 4096, MIB - 1),
               "Not enough free space on \\\\server\\share: 1 MB needed, 0 MB free.");
+    // The most an archive can declare.
+    EXPECT_EQ(not_enough_space_message("drive D", UINT64_MAX, 64 * MIB),
+              "Not enough free space on drive D: 17592186044416 MB needed, 64 MB free.");
 }
 
 }  // namespace
