@@ -459,34 +459,45 @@ TEST(ExtractPlanned, OnceAFailureIsKnownNoFurtherMemberStarts) {
 }
 
 // The archive is read again by every thread that unpacks; one that another download has replaced
-// since the plan was made is never unpacked into the places planned for the first.
-TEST(ExtractPlanned, APayloadReplacedAfterPlanningIsNeverMixedWithThePlan) {
-    for (const unsigned workers : {1u, 2u, 4u}) {
-        SCOPED_TRACE(workers);
-        test::Sandbox sandbox;
-        const std::string payload = sandbox.path("payload.zip");
-        std::vector<test::ZipEntry> planned;
-        std::vector<test::ZipEntry> replacement;
-        for (int i = 0; i < 24; ++i) {
-            const std::string n = std::to_string(i);
-            planned.push_back({"apps/program" + n + ".exe", "program " + n});
-            replacement.push_back({"assets/picture" + n + ".png", "picture " + n});
-        }
-        test::write_zip(payload, planned);
-        test::write_zip(sandbox.path("new.zip"), replacement);
-        const std::string target = sandbox.path("target");
-        const ExtractionPlan plan = plan_extraction({payload, std::nullopt}, target);
-        fs::rename(sandbox.path("new.zip"), payload);
+// or rewritten since the plan was made is never unpacked into the places planned for the first.
+TEST(ExtractPlanned, APayloadChangedAfterPlanningIsNeverMixedWithThePlan) {
+    for (const bool in_place : {false, true}) {
+        for (const unsigned workers : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::string(in_place ? "rewritten, " : "replaced, ") +
+                         std::to_string(workers));
+            test::Sandbox sandbox;
+            const std::string payload = sandbox.path("payload.zip");
+            std::vector<test::ZipEntry> planned;
+            std::vector<test::ZipEntry> replacement;
+            for (int i = 0; i < 24; ++i) {
+                const std::string n = std::to_string(i);
+                planned.push_back({"apps/program" + n + ".exe", "program " + n});
+                // Rewritten in place: the same names and sizes, so that every header lies
+                // where the plan expects it.
+                replacement.push_back(
+                    in_place ? test::ZipEntry{planned.back().name, "PROGRAM " + n}
+                             : test::ZipEntry{"assets/picture" + n + ".png", "picture " + n});
+            }
+            test::write_zip(payload, planned);
+            test::write_zip(sandbox.path("new.zip"), replacement);
+            const std::string target = sandbox.path("target");
+            const ExtractionPlan plan = plan_extraction({payload, std::nullopt}, target);
+            if (in_place) {
+                write_file(payload, read_file(sandbox.path("new.zip")));
+            } else {
+                fs::rename(sandbox.path("new.zip"), payload);
+            }
 
-        try {
-            extract_planned(plan, {}, workers);
-        } catch (const std::exception&) {
-            // Refusing is fine; writing the wrong contents is not.
-        }
-        for (int i = 0; i < 24; ++i) {
-            const std::string file = target + "/apps/program" + std::to_string(i) + ".exe";
-            if (exists(file)) {
-                EXPECT_EQ(read_file(file), "program " + std::to_string(i));
+            try {
+                extract_planned(plan, {}, workers);
+            } catch (const std::exception&) {
+                // Refusing is fine; writing the wrong contents is not.
+            }
+            for (int i = 0; i < 24; ++i) {
+                const std::string file = target + "/apps/program" + std::to_string(i) + ".exe";
+                if (exists(file)) {
+                    EXPECT_EQ(read_file(file), "program " + std::to_string(i));
+                }
             }
         }
     }
