@@ -97,8 +97,11 @@ std::optional<std::uint64_t> planned_size(const ExtractionPlan& plan,
 // Carries out *plan*: creates the folders and writes the files it names, in archive order as
 // far as the outcome shows, on *workers* threads (1: the calling thread alone, none started).
 // The first failure in archive order is thrown; once a failure is known no further member is
-// started. A file that cannot be written because access is denied is left alone when it already
-// matches or is a font, and otherwise fails with the locked-file message.
+// started. An archive that no longer lists the planned members when the threads open it again
+// (replaced since the plan was made) is refused before anything is written, and a member whose
+// data is longer or shorter than it declares fails, never writing more than it declares. A file
+// that cannot be written because access is denied is left alone when it already matches or is a
+// font, and otherwise fails with the locked-file message.
 void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progress = {},
                      unsigned workers = default_extraction_workers());
 
