@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -124,7 +125,16 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
         throw ZipFailure("Cannot read " + member.name +
                          " from the installer payload: " + zip_strerror(archive));
     }
+    // The reader checks the CRC-32 but not the size: data longer than its entry declares (what
+    // a ZIP bomb hides behind, past the check of the free space) is refused before it is
+    // written, and shorter data once it ends.
+    const auto inconsistent = [&member]() {
+        zip_error_t error;
+        zip_error_init_with_code(&error, ZIP_ER_INCONS);
+        throw_zip_error(&error, "Cannot read " + member.name + " from the installer payload");
+    };
     OutputFile out(destination);
+    std::uint64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(stream.get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -134,7 +144,14 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
         if (n == 0) {
             break;
         }
+        if (static_cast<std::uint64_t>(n) > member.size - written) {
+            inconsistent();
+        }
         out.write(buffer.data(), static_cast<std::size_t>(n));
+        written += static_cast<std::uint64_t>(n);
+    }
+    if (written != member.size) {
+        inconsistent();
     }
     out.close();
 }
@@ -310,13 +327,27 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
     return plan;
 }
 
-std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size) {
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
+
+std::uint64_t space_for(std::uint64_t size, std::uint64_t replaced, std::uint64_t cluster_size) {
     const std::uint64_t cluster = std::max<std::uint64_t>(cluster_size, 1);
+    if (size <= replaced) {
+        return 0;
+    }
+    const std::uint64_t growth = size - replaced;
+    return saturating_add(growth / cluster * cluster, growth % cluster != 0 ? cluster : 0);
+}
+
+std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size) {
     std::uint64_t total = 0;
     for (const PlannedMember& planned : plan.members) {
-        if (planned.action == MemberAction::write && planned.member.size > planned.replaced_size) {
-            const std::uint64_t growth = planned.member.size - planned.replaced_size;
-            total += (growth + cluster - 1) / cluster * cluster;
+        if (planned.action == MemberAction::write) {
+            total = saturating_add(
+                total, space_for(planned.member.size, planned.replaced_size, cluster_size));
         }
     }
     return total;
@@ -405,9 +436,20 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         }
     };
 
+    // The other threads open the archive again by its name, and whatever lies there now must
+    // be the archive the plan was made from, member for member.
     std::vector<Archive> views;
     for (unsigned i = 1; i < workers; ++i) {
         views.push_back(open_archive(plan.location));
+        const std::vector<ZipMember> listed = list_members(views.back().get());
+        const bool same = std::equal(listed.begin(), listed.end(), members.begin(), members.end(),
+                                     [](const ZipMember& now, const PlannedMember& planned) {
+                                         return now == planned.member;
+                                     });
+        if (!same) {
+            throw ZipFailure("The installer payload " + plan.location.file +
+                             " changed while it was being installed. Run the installer again.");
+        }
     }
     std::vector<std::thread> threads;
     struct Joiner {

@@ -278,6 +278,8 @@ TEST_F(WineTest, PayloadsOfOtherWritersInstallAndWhatWindowsCannotStoreIsRefused
                  "\"Zorvik Quor.exe.\" ends with a dot."},
         {"assets/aux.js", entry + "\"assets/aux.js\" has a name that Windows cannot store: "
                                   "\"aux.js\" is the name of a device."},
+        {"Zorvik Velnor/APPS", entry + "\"Zorvik Velnor/APPS\" is a file where other entries "
+                                       "need a folder of that name."},
         {"LZMA",
          "The installer payload cannot be unpacked: the entry \"Zorvik Velnor/apps/Zorvik "
          "Quor.exe\" is compressed with LZMA; only stored and deflated entries can be "
