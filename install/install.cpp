@@ -209,6 +209,9 @@ void install_uninstaller(const std::string& target) {
         return;
     }
     copy_file_with_times(source, destination);
+    // A downloaded installer carries the mark of the web, and the copy with it: the uninstall
+    // entry's program would then be questioned at each start.
+    remove_download_mark(destination);
 }
 
 std::string perform_install(const std::string& requested, const std::string& payload_zip,

@@ -182,6 +182,10 @@ void OutputFile::close() {
     }
 }
 
+void remove_download_mark(const std::string&) {
+    // Only Windows marks downloaded files.
+}
+
 void copy_file_with_times(const std::string& source, const std::string& destination) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
