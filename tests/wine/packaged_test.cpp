@@ -253,7 +253,7 @@ TEST_F(PackagedExecutable, ADamagedScriptLibraryIsReportedInOneBoxAndTheDownload
         {"a byte of init.tcl's packed contents", init_data + 100, 0x55},
         // The lowest bit of the general-purpose flags in the local header: "encrypted".
         {"init.tcl's local flags", init + 6, 0x01},
-        {"ttk/utils.tcl's local flags", utils + 6, 0x01},
+        {"utils.tcl's local flags", utils + 6, 0x01},
     };
     const std::set<std::string> temp_before = temp_contents();
     for (const auto& damage : cases) {
