@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -49,6 +50,19 @@ inline void pump_for(std::chrono::milliseconds duration) {
 
 inline int number(TclInterpreter& tcl, std::initializer_list<std::string_view> query) {
     return std::stoi(tcl.call(query));
+}
+
+// The resolution of the X server that the tests run on, as its command line chose it
+// (ZV_TEST_DPI; 96 when not set).
+inline int test_dpi() {
+    const char* dpi = std::getenv("ZV_TEST_DPI");
+    return dpi != nullptr ? std::atoi(dpi) : 96;
+}
+
+// A size of the layout, given in pixels at 96 DPI, as it is drawn on the tests' X server: half as
+// large again at 144 DPI, rounded to the nearest pixel (halves away from zero).
+inline int px(int pixels) {
+    return static_cast<int>(std::lround(pixels * test_dpi() / 96.0));
 }
 
 // Answers whatever modal window opens over the installer: every 10 ms (also while a modal wait
