@@ -21,6 +21,7 @@
 
 #include "install/identity.h"
 #include "install/locations.h"
+#include "support/pixels.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "ui/installer.h"
@@ -142,6 +143,18 @@ inline void save_screenshot(TclInterpreter& tcl, const std::string& name) {
         "import -window " + tcl.call({"winfo", "id", "."}) + " '" + file + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::cout << "screenshot: " << file << std::endl;
+}
+
+// What the screen shows of the main window, with everything drawn.
+inline Pixels window_pixels(TclInterpreter& tcl, const std::string& scratch_file) {
+    tcl.call({"update"});
+    tcl.call({"winfo", "pointerxy", "."});  // a round trip: the server has drawn everything
+    const std::string command =
+        "import -window " + tcl.call({"winfo", "id", "."}) + " -depth 8 'ppm:" + scratch_file + "'";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("cannot take a picture: " + command);
+    }
+    return Pixels(read_file(scratch_file));
 }
 
 // A named pipe standing where the installation writes a file: the worker stops there, in the
