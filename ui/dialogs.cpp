@@ -88,6 +88,11 @@ bool Installer::ask(const std::string& headline, const std::string& body,
     tcl_.call({"focus", widgets::DIALOG_PRIMARY});
 
     tcl_.call({"tkwait", "window", dialog});
+    // The window shows again where the question stood before anything else happens (the caller
+    // may go on with a long step).
+    if (window_open()) {
+        tcl_.draw_pending_changes();
+    }
     return dialog_answer_;
 }
 

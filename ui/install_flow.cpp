@@ -118,7 +118,9 @@ void Installer::install() {
             return;
         }
         tcl_.set_var(window_vars::STATUS, "Closing running Zorvik applications...");
-        tcl_.call({"update", "idletasks"});
+        // Ending the applications keeps the UI thread from drawing: what the question covered
+        // and the new status are drawn first.
+        tcl_.draw_pending_changes();
         terminate_processes(processes);
     }
 

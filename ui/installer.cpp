@@ -6,6 +6,7 @@
 #include "install/identity.h"
 #include "install/locations.h"
 #include "system/files.h"
+#include "ui/focus_ring.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/screen.h"
@@ -139,6 +140,7 @@ void Installer::create_flat_button(const std::string& path, const FlatButton& lo
     if (look.pady) {
         tcl_.call({path, "configure", "-pady", scale_.text(*look.pady)});
     }
+    show_focus_ring(tcl_, path);
 }
 
 void Installer::set_window_icon() {

@@ -24,12 +24,29 @@
 //       shows of them, one line each, fields separated by tabs:
 //         toplevel INDEX CLASS OWNER STYLE FRAME CLIENT
 //         child TOPLEVEL ID PARENT CLASS RECT VISIBLE TEXT
+//         focus TOPLEVEL ID          (the child that has the keyboard, when one of them has it)
+//         state FOREGROUND ICONIC MAINS WORK
 //       INDEX 0 is the main window; OWNER is the index of the owner window or -; STYLE the
 //       window style in hex; FRAME the outer frame and CLIENT the inner area in screen
 //       coordinates, as "x y width height"; children come in the order of a depth-first walk,
 //       PARENT being the ID of the parent child or - for the top-level window itself, and RECT
-//       relative to the inner area of their top-level window. Exits with 1 when the windows did
-//       not come.
+//       relative to the inner area of their top-level window. FOREGROUND is the index of the
+//       top-level window that is the system's foreground window, or -; ICONIC is 1 when the main
+//       window is minimised; MAINS counts the installer main windows shown by all processes;
+//       WORK is the main monitor's work area, as "x y width height".
+//       Exits with 1 when the windows did not come.
+//
+//   zv-wine-helper keys INDEX KEY...
+//       Makes the top-level window INDEX (as numbered by "windows") the foreground window, as a
+//       click on its title bar does, and types each KEY (if any) through the system's input
+//       queue, as a keyboard does: tab, shift+tab, return, enter (the keypad's), escape.
+//
+//   zv-wine-helper point INDEX X Y
+//       Moves the mouse to (X, Y) in the inner area of the top-level window INDEX without
+//       clicking.
+//
+//   zv-wine-helper minimize INDEX
+//       Minimises the top-level window INDEX (as numbered by "windows").
 //
 //   zv-wine-helper click INDEX X Y
 //       Moves the mouse to (X, Y) in the inner area of the top-level window INDEX (as numbered
@@ -316,18 +333,28 @@ RECT client_on_screen(HWND window) {
 }
 
 void describe_children(HWND toplevel, std::size_t index, HWND parent, const std::string& parent_id,
-                       int& next_id, std::string& report) {
+                       int& next_id, HWND focus, std::string& report) {
     for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         RECT rect = {};
         GetWindowRect(child, &rect);
         MapWindowPoints(nullptr, toplevel, reinterpret_cast<POINT*>(&rect), 2);
         const std::string id = std::to_string(next_id++);
+        if (child == focus) {
+            report += "focus\t" + std::to_string(index) + "\t" + id + "\n";
+        }
         report += "child\t" + std::to_string(index) + "\t" + id + "\t" + parent_id + "\t" +
                   utf8(class_of(child)) + "\t" + rect_text(rect) + "\t" +
                   (IsWindowVisible(child) ? "1" : "0") + "\t" + utf8(text_of(child)) + "\n";
-        describe_children(toplevel, index, child, id, next_id, report);
+        describe_children(toplevel, index, child, id, next_id, focus, report);
     }
+}
+
+BOOL CALLBACK count_main_window(HWND window, LPARAM data) {
+    if (is_installer_window(window) && GetWindow(window, GW_OWNER) == nullptr) {
+        ++*reinterpret_cast<int*>(data);
+    }
+    return TRUE;
 }
 
 std::string describe(const std::vector<HWND>& windows) {
@@ -349,10 +376,26 @@ std::string describe(const std::vector<HWND>& windows) {
                   owner_index + "\t" + style + "\t" + rect_text(frame) + "\t" +
                   rect_text(client_on_screen(windows[i])) + "\n";
     }
+    // The keyboard focus of the installer's UI thread.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(windows[0], nullptr), &thread);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         int next_id = 0;
-        describe_children(windows[i], i, windows[i], "-", next_id, report);
+        describe_children(windows[i], i, windows[i], "-", next_id, thread.hwndFocus, report);
     }
+    std::string foreground = "-";
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i] == GetForegroundWindow()) {
+            foreground = std::to_string(i);
+        }
+    }
+    int mains = 0;
+    EnumWindows(count_main_window, reinterpret_cast<LPARAM>(&mains));
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    report += "state\t" + foreground + "\t" + (IsIconic(windows[0]) ? "1" : "0") + "\t" +
+              std::to_string(mains) + "\t" + rect_text(work) + "\n";
     return report;
 }
 
@@ -375,7 +418,8 @@ int describe_windows(const std::vector<std::wstring>& args) {
     std::string previous;
     for (int waited = 0; waited < 60000; waited += 100) {
         const std::vector<HWND> windows = installer_windows();
-        if (windows.size() >= count && laid_out(windows)) {
+        // A minimised window shows none of its contents.
+        if (windows.size() >= count && (laid_out(windows) || IsIconic(windows[0]))) {
             const std::string report = describe(windows);
             if (report == previous) {
                 return write_file(args[1], report) ? 0 : 1;
@@ -396,7 +440,7 @@ void send_mouse(DWORD flags) {
     Sleep(100);
 }
 
-int click(const std::vector<std::wstring>& args) {
+int click(const std::vector<std::wstring>& args, bool press) {
     const std::vector<HWND> windows = installer_windows();
     const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
     if (index >= windows.size()) {
@@ -409,8 +453,72 @@ int click(const std::vector<std::wstring>& args) {
     // pressed and released there.
     SetCursorPos(x, y);
     send_mouse(MOUSEEVENTF_MOVE);
-    send_mouse(MOUSEEVENTF_LEFTDOWN);
-    send_mouse(MOUSEEVENTF_LEFTUP);
+    if (press) {
+        send_mouse(MOUSEEVENTF_LEFTDOWN);
+        send_mouse(MOUSEEVENTF_LEFTUP);
+    }
+    return 0;
+}
+
+struct Key {
+    const wchar_t* name;
+    WORD code;
+    bool extended;  // the keypad's Enter is the extended Return
+    bool shift;
+};
+constexpr std::array<Key, 5> KEYS = {{{L"tab", VK_TAB, false, false},
+                                      {L"shift+tab", VK_TAB, false, true},
+                                      {L"return", VK_RETURN, false, false},
+                                      {L"enter", VK_RETURN, true, false},
+                                      {L"escape", VK_ESCAPE, false, false}}};
+
+void send_key(WORD code, bool extended, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = code;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (extended ? KEYEVENTF_EXTENDEDKEY : 0) | (up ? KEYEVENTF_KEYUP : 0);
+    SendInput(1, &input, sizeof input);
+    Sleep(30);
+}
+
+int type_keys(const std::vector<std::wstring>& args) {
+    const std::vector<HWND> windows = installer_windows();
+    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
+    if (index >= windows.size()) {
+        return 1;
+    }
+    SetForegroundWindow(windows[index]);
+    Sleep(200);
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const Key* key = nullptr;
+        for (const Key& known : KEYS) {
+            key = args[i] == known.name ? &known : key;
+        }
+        if (key == nullptr) {
+            return 64;
+        }
+        if (key->shift) {
+            send_key(VK_SHIFT, false, false);
+        }
+        send_key(key->code, key->extended, false);
+        send_key(key->code, key->extended, true);
+        if (key->shift) {
+            send_key(VK_SHIFT, false, true);
+        }
+        // Time for the window to take the key in before the next one comes.
+        Sleep(150);
+    }
+    return 0;
+}
+
+int minimize(const std::vector<std::wstring>& args) {
+    const std::vector<HWND> windows = installer_windows();
+    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
+    if (index >= windows.size()) {
+        return 1;
+    }
+    ShowWindow(windows[index], SW_MINIMIZE);
     return 0;
 }
 
@@ -446,10 +554,19 @@ int wmain(int argc, wchar_t** argv) {
         return describe_windows(args);
     }
     if (args.size() == 4 && args[0] == L"click") {
-        return click(args);
+        return click(args, true);
+    }
+    if (args.size() == 4 && args[0] == L"point") {
+        return click(args, false);
     }
     if (args.size() == 2 && args[0] == L"close") {
         return close_window(args);
+    }
+    if (args.size() >= 2 && args[0] == L"keys") {
+        return type_keys(args);
+    }
+    if (args.size() == 2 && args[0] == L"minimize") {
+        return minimize(args);
     }
     if (args.size() >= 2 && args[0] == L"hold") {
         return hold(args);
