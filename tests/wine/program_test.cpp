@@ -55,12 +55,19 @@ TEST(WindowsExecutable, IsOneWindowedProgramThatImportsOnlyWindowsAndCarriesItsR
     EXPECT_EQ(facts["ProductName"], "Zorvik Velnor");
     EXPECT_EQ(facts["ProductVersion"], "1.0.0");
     EXPECT_EQ(facts["CompanyName"], "Zorvik");
+    EXPECT_EQ(facts["FileDescription"], "Zorvik Velnor Setup");
+    EXPECT_EQ(facts["FileVersion"], "1.0.0");
+    EXPECT_EQ(facts["LegalCopyright"], "Copyright © 2026 Zorvik. All rights reserved.");
+    EXPECT_EQ(facts["OriginalFilename"], "ZorvikVelnorSetup.exe");
+    // One icon, with every size Explorer asks for, up to its large views.
     EXPECT_EQ(facts["icons"], "1");
+    EXPECT_EQ(facts["icon_sizes"], "256,128,96,64,48,40,32,24,20,16");
     const std::string& manifest = facts["manifest"];
     for (const char* part :
          {"<requestedExecutionLevel level=\"asInvoker\"",
           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // Windows 10 and 11
-          "WindowsSettings\">true</longPathAware>", "WindowsSettings\">PerMonitorV2",
+          "WindowsSettings\">true</longPathAware>", "WindowsSettings\">true</dpiAware>",
+          "WindowsSettings\">system</dpiAwareness>",
           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}) {
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
     }

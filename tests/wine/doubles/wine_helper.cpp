@@ -15,7 +15,9 @@
 //   zv-wine-helper exe-facts EXE REPORT
 //       Writes to REPORT what Windows reads from EXE's resources, one "name=value" line each:
 //       the version strings (ProductName, ProductVersion, CompanyName, FileDescription,
-//       FileVersion), "icons=<number of icons>" and "manifest=<the manifest on one line>".
+//       FileVersion, LegalCopyright, InternalName, OriginalFilename), "icons=<number of icons>",
+//       "icon_sizes=<the sizes of the first icon's images, as listed>" and "manifest=<the
+//       manifest on one line>".
 //
 //   zv-wine-helper windows REPORT COUNT
 //       Waits (at most a minute) for the installer's main window (a top-level window titled
@@ -233,14 +235,49 @@ std::string version_string(const std::vector<char>& info, const wchar_t* name) {
     return utf8(std::wstring_view(value, size - 1));
 }
 
+BOOL CALLBACK first_name(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+    auto* names = reinterpret_cast<std::vector<std::wstring>*>(found);
+    names->push_back(IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name))
+                                          : std::wstring(name));
+    return FALSE;
+}
+
+// The sizes in pixels of the images of the module's first icon, as its icon directory lists them
+// (a width of 0 stands for 256).
+std::string icon_sizes(HMODULE module) {
+    std::vector<std::wstring> names;
+    if (module == nullptr) {
+        return "";
+    }
+    EnumResourceNamesW(module, RT_GROUP_ICON, first_name, reinterpret_cast<LONG_PTR>(&names));
+    if (names.empty()) {
+        return "";
+    }
+    HRSRC found = FindResourceW(module, names[0].c_str(), RT_GROUP_ICON);
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    if (loaded == nullptr || SizeofResource(module, found) < 6) {
+        return "";
+    }
+    const auto* bytes = static_cast<const unsigned char*>(LockResource(loaded));
+    const int count = bytes[4] | bytes[5] << 8;
+    std::string sizes;
+    for (int i = 0; i < count && 6 + 14 * (i + 1) <= static_cast<int>(SizeofResource(module, found));
+         ++i) {
+        const int width = bytes[6 + 14 * i];
+        sizes += (sizes.empty() ? "" : ",") + std::to_string(width == 0 ? 256 : width);
+    }
+    return sizes;
+}
+
 int exe_facts(const std::vector<std::wstring>& args) {
     const std::wstring& exe = args[1];
     std::string report;
     const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
     std::vector<char> info(size);
     if (size > 0 && GetFileVersionInfoW(exe.c_str(), 0, size, info.data())) {
-        for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"CompanyName",
-                                    L"FileDescription", L"FileVersion"}) {
+        for (const wchar_t* name :
+             {L"ProductName", L"ProductVersion", L"CompanyName", L"FileDescription",
+              L"FileVersion", L"LegalCopyright", L"InternalName", L"OriginalFilename"}) {
             report += utf8(name) + "=" + version_string(info, name) + "\n";
         }
     }
@@ -248,6 +285,7 @@ int exe_facts(const std::vector<std::wstring>& args) {
         "icons=" + std::to_string(ExtractIconExW(exe.c_str(), -1, nullptr, nullptr, 0)) + "\n";
     HMODULE module = LoadLibraryExW(exe.c_str(), nullptr,
                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    report += "icon_sizes=" + icon_sizes(module) + "\n";
     HRSRC found =
         module != nullptr ? FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST) : nullptr;
     HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
