@@ -33,8 +33,9 @@ InstanceLock::InstanceLock(const std::string& name) : name_(name) {
         return;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+        // Held by another process; any other failure leaves this one without the lock.
         held_ = errno != EWOULDBLOCK;
+        ::close(fd);
         return;
     }
     handle_ = fd;
