@@ -237,8 +237,9 @@ std::string version_string(const std::vector<char>& info, const wchar_t* name) {
 
 BOOL CALLBACK first_name(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
     auto* names = reinterpret_cast<std::vector<std::wstring>*>(found);
-    names->push_back(IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name))
-                                          : std::wstring(name));
+    names->push_back(IS_INTRESOURCE(name)
+                         ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name))
+                         : std::wstring(name));
     return FALSE;
 }
 
@@ -261,8 +262,8 @@ std::string icon_sizes(HMODULE module) {
     const auto* bytes = static_cast<const unsigned char*>(LockResource(loaded));
     const int count = bytes[4] | bytes[5] << 8;
     std::string sizes;
-    for (int i = 0; i < count && 6 + 14 * (i + 1) <= static_cast<int>(SizeofResource(module, found));
-         ++i) {
+    for (int i = 0;
+         i < count && 6 + 14 * (i + 1) <= static_cast<int>(SizeofResource(module, found)); ++i) {
         const int width = bytes[6 + 14 * i];
         sizes += (sizes.empty() ? "" : ",") + std::to_string(width == 0 ? 256 : width);
     }
@@ -276,8 +277,8 @@ int exe_facts(const std::vector<std::wstring>& args) {
     std::vector<char> info(size);
     if (size > 0 && GetFileVersionInfoW(exe.c_str(), 0, size, info.data())) {
         for (const wchar_t* name :
-             {L"ProductName", L"ProductVersion", L"CompanyName", L"FileDescription",
-              L"FileVersion", L"LegalCopyright", L"InternalName", L"OriginalFilename"}) {
+             {L"ProductName", L"ProductVersion", L"CompanyName", L"FileDescription", L"FileVersion",
+              L"LegalCopyright", L"InternalName", L"OriginalFilename"}) {
             report += utf8(name) + "=" + version_string(info, name) + "\n";
         }
     }
