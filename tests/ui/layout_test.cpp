@@ -67,6 +67,74 @@ TEST(HeaderArithmetic, CentresTheTextStackButKeepsItEightPixelsFromTheTop) {
     }
 }
 
+TEST(DisplayScale, TurnsTheToolkitsFactorIntoWholeDotsPerInchAndScalesSizesFromThem) {
+    // Tk derives its points-to-pixels factor from the screen's size in whole millimetres: the
+    // factors of X servers of 96, 100 and 144 DPI and of Windows at 120 and 192 DPI.
+    const std::pair<double, int> factors[] = {{1.3320222877745, 96},  {1.3894017094017, 100},
+                                              {1.9980334316617, 144}, {1.6662239, 120},
+                                              {2.6719, 192},          {0.0, 96}};
+    for (const auto& [factor, dpi] : factors) {
+        EXPECT_EQ(DisplayScale::from_toolkit_scaling(factor).dpi(), dpi) << factor;
+    }
+    struct Case {
+        int dpi, pixels, scaled;
+    };
+    const Case cases[] = {
+        {96, 760, 760},  {96, 1, 1},  {144, 760, 1140}, {144, 1, 2},  // a half rounds up
+        {144, 5, 8},     {144, 0, 0}, {120, 1, 1},      {120, 2, 3},  // 1.25, 2.5
+        {192, 305, 610}, {72, 1, 1},                                  // never vanishes
+        {144, -3, -5}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DisplayScale(c.dpi).px(c.pixels), c.scaled) << c.dpi << " " << c.pixels;
+    }
+    EXPECT_EQ(DisplayScale(144).text(14, 10), "21 15");
+}
+
+TEST(HeaderArithmetic, AtAnotherResolutionEveryFixedPartGrowsWithTheFonts) {
+    // At 144 DPI: header 156, stack gaps 2 and 8, badge padding 8, top at least 12.
+    const HeaderStack stack = header_stack(DisplayScale(144), 25, 57, 19);
+    EXPECT_EQ(stack.badge_height, 19 + 8);
+    EXPECT_EQ(stack.top, (156 - (25 + 2 + 57 + 8 + 27)) / 2);
+    EXPECT_EQ(stack.label_top, stack.top + 12);
+    EXPECT_EQ(stack.title_top, stack.top + 25 + 2);
+    EXPECT_EQ(stack.badge_top, stack.title_top + 57 + 8);
+    EXPECT_EQ(header_stack(DisplayScale(144), 60, 100, 40).top, 12);
+    const std::vector<BadgeBox> boxes = badge_boxes(DisplayScale(144), {30, 60});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].x, 192);
+    EXPECT_EQ(boxes[0].width, 30 + 27);
+    EXPECT_EQ(boxes[1].x, 192 + 57 + 11);  // 7 * 1.5 rounds to 11
+}
+
+TEST(LogoSampling, DrawsTheLogoSixtyPixelsHighAt96DpiAndAsMuchLargerAsTheDisplay) {
+    struct Case {
+        int dpi, zoom, subsample;
+    };
+    // 120 * zoom / subsample: 60, 75, 90, 120 and 63.125 (drawn 64) pixels.
+    const Case cases[] = {{96, 1, 2}, {120, 5, 8}, {144, 3, 4}, {192, 1, 1}, {101, 101, 192}};
+    for (const Case& c : cases) {
+        const LogoSampling sampling = logo_sampling(DisplayScale(c.dpi));
+        EXPECT_EQ(sampling.zoom, c.zoom) << c.dpi;
+        EXPECT_EQ(sampling.subsample, c.subsample) << c.dpi;
+    }
+}
+
+TEST(WindowPlacement, CentresInTheAreaRoundingDownAndNeverStartsBeforeIt) {
+    struct Case {
+        int origin, area, size, expected;
+    };
+    const Case cases[] = {
+        {0, 1280, 760, 260},         // the main monitor
+        {0, 1024, 501, 261},         // half a pixel is dropped
+        {-1920, 1920, 1140, -1530},  // a monitor left of the main one
+        {1280, 1366, 1520, 1280},    // larger than its monitor: at the monitor's start
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(centred_in_area(c.origin, c.area, c.size), c.expected)
+            << c.origin << " " << c.area << " " << c.size;
+    }
+}
+
 TEST(HeaderArithmetic, BadgesAreEighteenPixelsWiderThanTheirTextsAndSevenApart) {
     const std::vector<BadgeBox> boxes = badge_boxes(DisplayScale(), {20, 40, 100});
     ASSERT_EQ(boxes.size(), 3u);
