@@ -11,13 +11,23 @@
 #include "install/paths.h"
 #include "system/environment.h"
 #include "system/files.h"
-#include "system/run_folder.h"
 #include "ui/message_box.h"
 #include "ui/window_mode.h"
 #include "uninstall/uninstall.h"
 
 namespace zv {
 namespace {
+
+// Shows *message* in Tk's error box; where Tk cannot start (no display, a damaged executable), the
+// message goes to the standard error stream and into the system's own box, where it has one.
+void report_in_error_box(const std::string& message, std::ostream& err) {
+    try {
+        show_error_box(message);
+    } catch (const std::exception&) {
+        err << message << '\n' << std::flush;
+        show_system_error_box(message);
+    }
+}
 
 int run_uninstall(const std::string& target, bool quiet, std::ostream& out, std::ostream& err) {
     try {
@@ -28,47 +38,37 @@ int run_uninstall(const std::string& target, bool quiet, std::ostream& out, std:
         if (quiet) {
             out << "UNINSTALL_FAILED=" << failure.what() << '\n' << std::flush;
         } else {
-            const std::string message = std::string("Uninstall failed:\n") + failure.what();
-            try {
-                show_error_box(message);
-            } catch (const std::exception&) {
-                // No window system to show the box on: the standard error stream is left.
-                err << message << '\n' << std::flush;
-            }
+            report_in_error_box(std::string("Uninstall failed:\n") + failure.what(), err);
         }
         return 1;
     }
 }
 
 int run_smoke_install(const std::string& target, std::ostream& out, std::ostream& err) {
+    std::string installed;
     try {
-        perform_install(target, resource_path(ZIP_NAME), false, false);
+        installed = perform_install(target, resource_path(ZIP_NAME), false, false);
     } catch (const std::exception& failure) {
         err << failure.what() << '\n' << std::flush;
         return 1;
     }
-    out << "SMOKE_INSTALL_OK=" << target << '\n' << std::flush;
+    out << "SMOKE_INSTALL_OK=" << installed << '\n' << std::flush;
     return 0;
 }
 
-// Checks the data that this packaged installer carries and unpacks its small files for this run;
+// Checks the data that this packaged installer carries and reads its small files into memory;
 // true when that worked. A failure, a damaged download most of all, is reported before anything
 // is installed: in the unattended mode on the standard error stream, otherwise in an error box.
 bool prepare_carried_resources(RunMode mode, std::ostream& err) {
     try {
-        use_carried_resources(resolve_path(self_executable_path()),
-                              join_path(run_folder(), "resources"));
+        use_carried_resources(resolve_path(self_executable_path()));
         return true;
     } catch (const std::exception& failure) {
         if (mode == RunMode::window) {
-            try {
-                show_error_box(failure.what());
-                return false;
-            } catch (const std::exception&) {
-                // No window system to show the box on: the standard error stream is left.
-            }
+            report_in_error_box(failure.what(), err);
+        } else {
+            err << failure.what() << '\n' << std::flush;
         }
-        err << failure.what() << '\n' << std::flush;
         return false;
     }
 }
@@ -96,7 +96,10 @@ int run_installer(const std::vector<std::string>& arguments, std::ostream& out, 
     try {
         return run_window_mode();
     } catch (const std::exception& failure) {
+        // Tk could not start (no display, a damaged executable): a windowed program also says
+        // so in the system's own box.
         err << failure.what() << '\n' << std::flush;
+        show_system_error_box(failure.what());
         return 1;
     }
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The packaged Windows executable against the same build with its resources beside it, under
 # Wine: their sizes, the medians of an unattended install of the demo payload into an empty
-# folder, and the time from start to a drawn window (bench/window_start_wine.sh). The Wine server
-# is kept running between runs, as on a system that has started a program before.
+# folder, and the time from start to a drawn window (bench/window_start_wine.sh), beside the same
+# for Tk's own static wish drawing a themed window of that size. The Wine server is kept running
+# between runs, as on a system that has started a program before.
 #
 #   bench/packaged_wine.sh [BUILD-DIR] [RUNS]     (default build/windows, 9 runs)
 set -euo pipefail
@@ -48,3 +49,4 @@ trap cleanup EXIT
 )
 bench/window_start_wine.sh "$build" "$runs" "$build/packaged/ZorvikVelnorSetup.exe"
 bench/window_start_wine.sh "$build" "$runs" "$build/ZorvikVelnorSetup.exe"
+bench/window_start_wine.sh "$build" "$runs" wish

@@ -8,6 +8,9 @@
 #   bench/window_start_wine.sh [BUILD-DIR] [RUNS] [EXE]
 #       (default build/windows, 10 runs, BUILD-DIR/ZorvikVelnorSetup.exe; the packaged one is
 #       BUILD-DIR/packaged/ZorvikVelnorSetup.exe)
+#   bench/window_start_wine.sh [BUILD-DIR] [RUNS] wish
+#       the reference: the static wish of the same Tcl/Tk (from scripts/windows/build-deps.sh)
+#       drawing a themed window of the installer's size, 760x500, with a few ttk widgets
 #
 # Needs a windows preset build (the executable and tests/wine/doubles/zv-wine-helper.exe). Makes a
 # throwaway prefix and, unless DISPLAY is set, a private Xvfb.
@@ -15,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(readlink -f "${1:-build/windows}")
 runs=${2:-10}
-exe=$(readlink -f "${3:-$build/ZorvikVelnorSetup.exe}")
+exe=${3:-$build/ZorvikVelnorSetup.exe}
 # shellcheck source=tests/wine/wine-env.sh disable=SC1091
 source tests/wine/wine-env.sh
 
@@ -30,12 +33,34 @@ zv_display_ensure "$sandbox"
 zv_wine_sandbox "$sandbox"
 wineserver -p
 
+command=("$(readlink -f "$exe")")
+if [[ $exe == wish ]]; then
+    prefix=$(scripts/windows/build-deps.sh --print-prefix)
+    command=("$(find "$prefix/bin" -name 'wish*.exe' | head -n 1)")
+    cat >"$sandbox/reference.tcl" <<'TCL'
+wm title . "Zorvik Velnor"
+wm geometry . 760x500
+wm resizable . 0 0
+ttk::frame .f -padding 16
+pack .f -fill both -expand 1
+ttk::label .f.title -text "ZORVIK VELNOR" -font {TkHeadingFont 22 bold}
+ttk::entry .f.folder
+ttk::checkbutton .f.shortcuts -text "Create desktop shortcuts"
+ttk::progressbar .f.progress -length 400
+ttk::button .f.install -text Install
+ttk::button .f.cancel -text Cancel
+pack .f.title .f.folder .f.shortcuts .f.progress -anchor w -pady 6 -fill x
+pack .f.cancel .f.install -side right -padx 4
+TCL
+    command+=("$(winepath -w "$sandbox/reference.tcl")")
+fi
+
 helper=$build/tests/wine/doubles/zv-wine-helper.exe
 report=$(winepath -w "$sandbox/windows.txt")
 times=()
 for ((run = 0; run < runs; ++run)); do
     start=$(date +%s%N)
-    wine "$exe" >/dev/null 2>&1 &
+    wine "${command[@]}" >/dev/null 2>&1 &
     installer=$!
     wine "$helper" windows "$report" 1
     times+=($((($(date +%s%N) - start) / 1000000)))
@@ -43,5 +68,5 @@ for ((run = 0; run < runs; ++run)); do
     wait "$installer"
 done
 mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
-echo "start to drawn window under Wine, $runs runs of $exe:" \
+echo "start to drawn window under Wine, $runs runs of ${command[*]}:" \
     "min ${sorted[0]} ms, median ${sorted[$((runs / 2))]} ms, max ${sorted[$((runs - 1))]} ms"

@@ -1,7 +1,7 @@
 # Imported targets for the third-party libraries of the Windows build, all taken from the prefix
 # that scripts/windows/build-deps.sh makes (see that script for what is in it and why).
 #
-#   zv::tk     static Tk + Tcl (+ Tcl's stub library), STATIC_BUILD, Windows system libraries;
+#   zv::tk     static Tk 9 + Tcl 9 (+ Tcl's stub library), STATIC_BUILD, Windows system libraries;
 #              for resource scripts it also adds Tk's rc folder, so `#include "tk_base.rc"` works
 #   zv::tcl    static Tcl alone (a program without a window)
 #   zv::zip    static libzip
@@ -9,9 +9,10 @@
 #   zv::json   nlohmann-json headers
 #
 #   ZV_TK_RC_DIR              Tk's win/rc folder (tk_base.rc, its cursors and bitmaps)
-#   ZV_TCLTK_LIBRARY_ZIP      the trimmed Tcl/Tk script library; unpacked it holds tcl8.6/,
-#                             tcl8/8.5/ (modules) and tk8.6/: point TCL_LIBRARY at tcl8.6 and
-#                             TK_LIBRARY at tk8.6 before Tcl_FindExecutable
+#   ZV_TCLTK_LIBRARY_ZIP      the trimmed Tcl/Tk script library, laid out for zipfs: mounted at
+#                             //zipfs:/app it holds tcl_library/ and tk_library/, which a program
+#                             names in tcl_library and tk_library before Tcl_Init
+#   ZV_WISH                   Tk's own static shell, built with the libraries (a reference)
 #   ZV_TCLTK_LIBRARY_DIR      the folder holding that zip (an include folder for windres)
 #
 # Include it after project() in a build configured with cmake/mingw-w64-x86_64.cmake:
@@ -25,8 +26,8 @@
 #
 # and in app.rc `#include "tk_base.rc"` and `ID RCDATA "tcltk-library.zip"`: windres finds both
 # through the include folders, so no build path is written into the resource script (see
-# tests/wine/tk-smoke for a complete example). Define BASE_NO_TK_ICON before including
-# tk_base.rc to bring an icon of your own named "tk".
+# resources/windows/zorvik_velnor_setup.rc). Define BASE_NO_TK_ICON before including tk_base.rc
+# to bring an icon of your own named "tk".
 
 include_guard(GLOBAL)
 
@@ -57,7 +58,7 @@ function(_zv_require path)
 endfunction()
 
 set(_zv_include "${_zv_deps}/include")
-set(ZV_TK_RC_DIR "${_zv_deps}/share/tk8.6/rc")
+set(ZV_TK_RC_DIR "${_zv_deps}/share/tk/rc")
 set(ZV_TCLTK_LIBRARY_ZIP "${_zv_deps}/share/tcltk-library.zip")
 set(ZV_TCLTK_LIBRARY_DIR "${_zv_deps}/share")
 foreach(_zv_file IN ITEMS "${_zv_include}/tcl.h" "${_zv_include}/tk.h" "${_zv_include}/zip.h"
@@ -78,16 +79,29 @@ endfunction()
 
 _zv_static_library(zv::zlib "${ZV_ZLIB_ARCHIVE}")
 
-_zv_static_library(zv::tclstub "${_zv_deps}/lib/libtclstub86.a")
+# The libraries' file names, as Tcl's and Tk's builds recorded them (libtcl90.a, libtclstub.a, ...).
+function(_zv_config_value config_file name result)
+    file(STRINGS "${_zv_deps}/lib/${config_file}" _zv_line REGEX "^${name}='[^']+'$")
+    if(NOT _zv_line)
+        message(FATAL_ERROR "No ${name} in ${_zv_deps}/lib/${config_file}")
+    endif()
+    string(REGEX REPLACE "^${name}='([^']+)'$" "\\1" _zv_value "${_zv_line}")
+    set(${result} "${_zv_value}" PARENT_SCOPE)
+endfunction()
+_zv_config_value(tclConfig.sh TCL_LIB_FILE _zv_tcl_lib)
+_zv_config_value(tclConfig.sh TCL_STUB_LIB_FILE _zv_tclstub_lib)
+_zv_config_value(tkConfig.sh TK_LIB_FILE _zv_tk_lib)
 
-_zv_static_library(zv::tcl "${_zv_deps}/lib/libtcl86.a")
+_zv_static_library(zv::tclstub "${_zv_deps}/lib/${_zv_tclstub_lib}")
+
+_zv_static_library(zv::tcl "${_zv_deps}/lib/${_zv_tcl_lib}")
 set_target_properties(
     zv::tcl
     PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_include}"
                INTERFACE_COMPILE_DEFINITIONS STATIC_BUILD
                INTERFACE_LINK_LIBRARIES "zv::zlib;netapi32;userenv;ws2_32;advapi32;user32")
 
-_zv_static_library(zv::tk "${_zv_deps}/lib/libtk86.a")
+_zv_static_library(zv::tk "${_zv_deps}/lib/${_zv_tk_lib}")
 set_target_properties(
     zv::tk
     PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
@@ -95,7 +109,9 @@ set_target_properties(
                INTERFACE_COMPILE_DEFINITIONS STATIC_BUILD
                # Tk's static library calls into Tcl partly through Tcl's stub table.
                INTERFACE_LINK_LIBRARIES
-               "zv::tcl;zv::tclstub;gdi32;comdlg32;imm32;comctl32;shell32;uuid;ole32;oleaut32")
+               "zv::tcl;zv::tclstub;gdi32;comdlg32;imm32;comctl32;shell32;uuid;ole32;oleaut32;winspool")
+
+file(GLOB ZV_WISH "${_zv_deps}/bin/wish*.exe")
 
 _zv_static_library(zv::zip "${_zv_deps}/lib/libzip.a")
 set_target_properties(zv::zip PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_include}"

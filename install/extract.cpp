@@ -7,10 +7,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
+#include <unordered_set>
 
 #include "install/identity.h"
 #include "install/package.h"
@@ -73,7 +75,10 @@ Archive open_archive(const ArchiveLocation& location) {
     if (source == nullptr) {
         throw_zip_error(&error, "Cannot open the installer payload " + location.file);
     }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    // No consistency check of the local headers against the directory: writers that stream
+    // (data descriptors) leave sizes and CRCs out of the local headers, and every member's data
+    // is checked against its CRC-32 while it is read.
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (archive == nullptr) {
         zip_source_free(source);
         throw_zip_error(&error, "Cannot open the installer payload " + location.file);
@@ -84,19 +89,28 @@ Archive open_archive(const ArchiveLocation& location) {
 std::vector<ZipMember> list_members(zip_t* archive) {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     std::vector<ZipMember> members;
-    members.reserve(static_cast<std::size_t>(count));
+    members.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t info;
         zip_stat_init(&info);
+        // Names come as UTF-8: flagged ones as they are, others as UTF-8 when they are valid
+        // UTF-8 and otherwise read as code page 437, as the format says.
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info) != 0) {
             throw ZipFailure("Cannot read the installer payload: " +
                              std::string(zip_strerror(archive)));
         }
         ZipMember member;
         member.name = info.name != nullptr ? info.name : "";
-        member.is_directory = !member.name.empty() && member.name.back() == '/';
+        member.is_directory =
+            !member.name.empty() && (member.name.back() == '/' || member.name.back() == '\\');
         member.size = info.size;
         member.crc32 = info.crc;
+        if ((info.valid & ZIP_STAT_COMP_METHOD) != 0) {
+            member.method = static_cast<std::uint16_t>(info.comp_method);
+        }
+        if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0) {
+            member.encryption = static_cast<std::uint16_t>(info.encryption_method);
+        }
         members.push_back(std::move(member));
     }
     return members;
@@ -111,7 +125,16 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
         throw ZipFailure("Cannot read " + member.name +
                          " from the installer payload: " + zip_strerror(archive));
     }
+    // The reader checks the CRC-32 but not the size: data longer than its entry declares (what
+    // a ZIP bomb hides behind, past the check of the free space) is refused before it is
+    // written, and shorter data once it ends.
+    const auto inconsistent = [&member]() {
+        zip_error_t error;
+        zip_error_init_with_code(&error, ZIP_ER_INCONS);
+        throw_zip_error(&error, "Cannot read " + member.name + " from the installer payload");
+    };
     OutputFile out(destination);
+    std::uint64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(stream.get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -121,45 +144,81 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
         if (n == 0) {
             break;
         }
+        if (static_cast<std::uint64_t>(n) > member.size - written) {
+            inconsistent();
+        }
         out.write(buffer.data(), static_cast<std::size_t>(n));
+        written += static_cast<std::uint64_t>(n);
+    }
+    if (written != member.size) {
+        inconsistent();
     }
     out.close();
 }
 
-// Puts one member in place: a folder is created; a file is written unless it already holds the
-// member's contents, and a locked one is judged by the access rules.
-void place_member(zip_t* archive, std::size_t index, const ZipMember& member,
-                  const std::string& destination, std::vector<char>& buffer) {
-    if (member.is_directory) {
+// Carries out the plan for one member: a folder is created; a file to write is written, and a
+// locked one is judged by the access rules.
+void place_member(zip_t* archive, std::size_t index, const PlannedMember& planned,
+                  std::vector<char>& buffer) {
+    const std::string& destination = planned.destination;
+    if (planned.action == MemberAction::folder) {
         create_directories(destination);
         return;
     }
-    if (destination_matches_zip_member(destination, member)) {
+    if (planned.action != MemberAction::write) {
         return;
     }
     create_directories(parent_path(destination));
     try {
-        write_member(archive, index, member, destination, buffer);
+        write_member(archive, index, planned.member, destination, buffer);
     } catch (const std::system_error& failure) {
         if (!is_access_denied(failure.code())) {
             throw;
         }
-        if (!destination_matches_zip_member(destination, member) && !is_font_file(destination)) {
+        if (!destination_matches_zip_member(destination, planned.member) &&
+            !is_font_file(destination)) {
             rethrow_as(locked_file_message(destination));
         }
     }
 }
 
-}  // namespace
-
-std::uint32_t crc32_file(const std::string& path) {
-    InputFile file(path);
+// The CRC-32 of what is left of *file*, read in 1 MiB chunks.
+std::uint32_t crc32_of(InputFile& file) {
     std::vector<unsigned char> buffer(CHUNK_SIZE);
     uLong crc = 0;
     for (std::size_t n; (n = file.read(buffer.data(), buffer.size())) > 0;) {
         crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
     }
     return static_cast<std::uint32_t>(crc & 4294967295UL);
+}
+
+// What lies at *destination* now: the size of a regular file (0 when there is none), and
+// whether it holds the member's contents. The CRC is computed only when the sizes agree.
+struct OnDisk {
+    std::uint64_t size = 0;
+    bool matches = false;
+};
+
+OnDisk inspect_destination(const std::string& destination, const ZipMember& member, bool compare) {
+    OnDisk found;
+    try {
+        if (!is_regular_file(destination)) {
+            return found;
+        }
+        InputFile file(destination);
+        found.size = file.size();
+        found.matches = compare && found.size == member.size && crc32_of(file) == member.crc32;
+    } catch (const std::exception&) {
+        // A file that cannot be read is written; the writing judges what refuses it.
+    }
+    return found;
+}
+
+}  // namespace
+
+std::uint32_t crc32_file(const std::string& path) {
+    InputFile file(path);
+    return crc32_of(file);
 }
 
 bool destination_matches_zip_member(const std::string& destination, const ZipMember& member) {
@@ -177,30 +236,6 @@ bool destination_matches_zip_member(const std::string& destination, const ZipMem
     }
 }
 
-std::vector<std::string> member_relative_components(std::string_view name) {
-    const auto refuse = [&name]() {
-        throw InstallerError("The installer payload is damaged: the entry \"" + std::string(name) +
-                             "\" would be written outside the installation folder.");
-    };
-    if (name.empty()) {
-        return {};
-    }
-    if (name.front() == '/' || name.front() == '\\' || name.find(':') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos) {
-        refuse();
-    }
-    std::vector<std::string> components = split_path(name, PathStyle::windows).components;
-    for (const std::string& component : components) {
-        if (component == "..") {
-            refuse();
-        }
-    }
-    if (!components.empty() && components.front() == PRODUCT_NAME) {
-        components.erase(components.begin());
-    }
-    return components;
-}
-
 ArchiveLocation payload_archive(const std::string& payload_zip) {
     if (const std::optional<PackageLayout> package = find_package(payload_zip)) {
         return {payload_zip, package->payload};
@@ -208,52 +243,153 @@ ArchiveLocation payload_archive(const std::string& payload_zip) {
     return {payload_zip, std::nullopt};
 }
 
-void extract_payload(const std::string& payload_zip, const std::string& target,
-                     const ProgressCallback& progress) {
-    extract_archive(payload_archive(payload_zip), target, progress);
-}
+ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::string& target,
+                               const std::vector<std::string>& removed_first, unsigned workers) {
+    ExtractionPlan plan;
+    plan.location = location;
+    plan.archive = std::shared_ptr<zip_t>(open_archive(location).release(), ArchiveCloser());
+    const std::vector<ZipMember> members = list_members(plan.archive.get());
+    const std::vector<MemberPlacement> placements = place_members(members);
 
-void extract_archive(const ArchiveLocation& location, const std::string& target,
-                     const ProgressCallback& progress, ExtractThreads threading) {
-    Archive archive = open_archive(location);
-    const std::vector<ZipMember> members = list_members(archive.get());
-
-    // Every name is checked before anything is written, so a damaged archive changes nothing.
-    std::vector<std::string> destinations;
-    destinations.reserve(members.size());
+    std::unordered_set<std::string> removed;
+    for (const std::string& file : removed_first) {
+        removed.insert(to_lower(file));
+    }
     const char sep = path_separator(native_path_style());
     int total = 0;
-    for (const ZipMember& member : members) {
-        std::string relative;
-        for (const std::string& component : member_relative_components(member.name)) {
-            if (!relative.empty()) {
-                relative += sep;
+    plan.members.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        PlannedMember planned;
+        planned.member = members[i];
+        const std::vector<std::string>& components = placements[i].components;
+        if (!components.empty()) {
+            std::string relative;
+            for (const std::string& component : components) {
+                if (!relative.empty()) {
+                    relative += sep;
+                }
+                relative += component;
             }
-            relative += component;
+            planned.destination = join_path(target, relative);
+            planned.identity = file_identity(components);
         }
-        destinations.push_back(relative.empty() ? std::string() : join_path(target, relative));
-        total += member.is_directory ? 0 : 1;
+        if (!members[i].is_directory) {
+            ++total;
+            planned.counted = !planned.destination.empty();
+        }
+        if (planned.destination.empty()) {
+            planned.action = MemberAction::nothing;
+        } else if (members[i].is_directory) {
+            planned.action = MemberAction::folder;
+        } else if (placements[i].superseded) {
+            planned.action = MemberAction::nothing;
+        } else {
+            planned.action = MemberAction::write;
+        }
+        plan.members.push_back(std::move(planned));
     }
-    total = std::max(total, 1);
+    plan.total = std::max(total, 1);
+
+    // The files already on disk are compared with their members on a few threads at once; each
+    // thread decides for the members it takes, and nothing else is shared.
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto compare = [&]() {
+        try {
+            for (std::size_t i; (i = next++) < plan.members.size();) {
+                PlannedMember& planned = plan.members[i];
+                if (planned.action != MemberAction::write) {
+                    continue;
+                }
+                const bool removed_before = removed.contains(to_lower(planned.destination));
+                const OnDisk found =
+                    inspect_destination(planned.destination, planned.member, !removed_before);
+                planned.replaced_size = found.size;
+                planned.action = found.matches ? MemberAction::keep : MemberAction::write;
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failure_mutex);
+            failure = failure ? failure : std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers; ++i) {
+        threads.emplace_back(compare);
+    }
+    compare();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return plan;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
+
+std::uint64_t space_for(std::uint64_t size, std::uint64_t replaced, std::uint64_t cluster_size) {
+    const std::uint64_t cluster = std::max<std::uint64_t>(cluster_size, 1);
+    if (size <= replaced) {
+        return 0;
+    }
+    const std::uint64_t growth = size - replaced;
+    return saturating_add(growth / cluster * cluster, growth % cluster != 0 ? cluster : 0);
+}
+
+std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size) {
+    std::uint64_t total = 0;
+    for (const PlannedMember& planned : plan.members) {
+        if (planned.action == MemberAction::write) {
+            total = saturating_add(
+                total, space_for(planned.member.size, planned.replaced_size, cluster_size));
+        }
+    }
+    return total;
+}
+
+std::optional<std::uint64_t> planned_size(const ExtractionPlan& plan,
+                                          const std::vector<std::string>& components) {
+    const std::string wanted = file_identity(components);
+    std::optional<std::uint64_t> size;
+    for (const PlannedMember& planned : plan.members) {
+        if (planned.counted && planned.action != MemberAction::nothing &&
+            planned.identity == wanted) {
+            size = planned.member.size;
+        }
+    }
+    return size;
+}
+
+unsigned default_extraction_workers() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progress,
+                     unsigned workers) {
+    const std::vector<PlannedMember>& members = plan.members;
 
     // Counts one member's file once it is in place and reports the progress.
     int done = 0;
     const auto count = [&](std::size_t index) {
-        if (members[index].is_directory || destinations[index].empty()) {
+        if (!members[index].counted) {
             return;
         }
         ++done;
         if (progress && done % 5 == 0) {
-            progress(done, total);
+            progress(done, plan.total);
         }
     };
 
-    if (threading == ExtractThreads::this_thread_only) {
+    if (workers <= 1) {
         std::vector<char> buffer(CHUNK_SIZE);
         for (std::size_t index = 0; index < members.size(); ++index) {
-            if (!destinations[index].empty()) {
-                place_member(archive.get(), index, members[index], destinations[index], buffer);
-            }
+            place_member(plan.archive.get(), index, members[index], buffer);
             count(index);
         }
         return;
@@ -261,17 +397,10 @@ void extract_archive(const ArchiveLocation& location, const std::string& target,
 
     // Members are unpacked by a few threads at once, each reading its own view of the archive,
     // while this thread takes their outcomes in archive order: it counts the files, reports the
-    // progress and stops at the first failure just as one pass through the archive would. An
-    // archive that names one file twice is unpacked by one thread, so the later entry wins.
-    std::set<std::string> distinct;
-    bool repeated = false;
-    for (const std::string& destination : destinations) {
-        repeated =
-            repeated || (!destination.empty() && !distinct.insert(to_lower(destination)).second);
-    }
-    const unsigned workers =
-        repeated ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-
+    // progress and throws the first failure in archive order, as one pass through the archive
+    // would. Members are handed out in archive order under the same lock that records a
+    // failure, so once any thread has failed no member starts: only those already in hand
+    // finish. The plan names every file once, so no two threads write the same file.
     struct Outcome {
         bool finished = false;
         std::exception_ptr failure;
@@ -279,44 +408,65 @@ void extract_archive(const ArchiveLocation& location, const std::string& target,
     std::vector<Outcome> outcomes(members.size());
     std::mutex mutex;
     std::condition_variable finished;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
+    std::size_t next = 0;
+    bool stop = false;
 
+    const auto take = [&]() -> std::optional<std::size_t> {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (stop || next >= members.size()) {
+            return std::nullopt;
+        }
+        return next++;
+    };
     const auto work = [&](zip_t* view) {
         std::vector<char> buffer(CHUNK_SIZE);
-        for (std::size_t index; !stop && (index = next++) < members.size();) {
+        while (const std::optional<std::size_t> index = take()) {
             std::exception_ptr failure;
             try {
-                if (!destinations[index].empty()) {
-                    place_member(view, index, members[index], destinations[index], buffer);
-                }
+                place_member(view, *index, members[*index], buffer);
             } catch (...) {
                 failure = std::current_exception();
             }
             {
                 const std::lock_guard<std::mutex> lock(mutex);
-                outcomes[index] = {true, failure};
+                outcomes[*index] = {true, failure};
+                stop = stop || failure != nullptr;
             }
             finished.notify_all();
         }
     };
 
+    // The other threads open the archive again by its name, and whatever lies there now must
+    // be the archive the plan was made from, member for member.
     std::vector<Archive> views;
     for (unsigned i = 1; i < workers; ++i) {
-        views.push_back(open_archive(location));
+        views.push_back(open_archive(plan.location));
+        const std::vector<ZipMember> listed = list_members(views.back().get());
+        const bool same = std::equal(listed.begin(), listed.end(), members.begin(), members.end(),
+                                     [](const ZipMember& now, const PlannedMember& planned) {
+                                         return now == planned.member;
+                                     });
+        if (!same) {
+            throw ZipFailure("The installer payload " + plan.location.file +
+                             " changed while it was being installed. Run the installer again.");
+        }
     }
     std::vector<std::thread> threads;
     struct Joiner {
-        std::atomic<bool>& stop;
+        std::mutex& mutex;
+        bool& stop;
         std::vector<std::thread>& threads;
         ~Joiner() {
-            stop = true;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                stop = true;
+            }
             for (std::thread& thread : threads) {
                 thread.join();
             }
         }
-    } joiner{stop, threads};
-    threads.emplace_back(work, archive.get());
+    } joiner{mutex, stop, threads};
+    threads.emplace_back(work, plan.archive.get());
     for (Archive& view : views) {
         threads.emplace_back(work, view.get());
     }
@@ -329,11 +479,60 @@ void extract_archive(const ArchiveLocation& location, const std::string& target,
             failure = outcomes[index].failure;
         }
         if (failure) {
-            stop = true;
             std::rethrow_exception(failure);
         }
         count(index);
     }
+}
+
+void extract_archive(const ArchiveLocation& location, const std::string& target,
+                     const ProgressCallback& progress, ExtractThreads threading) {
+    const unsigned workers =
+        threading == ExtractThreads::several ? default_extraction_workers() : 1;
+    const ExtractionPlan plan = plan_extraction(location, target, {}, workers);
+    extract_planned(plan, progress, workers);
+}
+
+std::map<std::string, std::string> read_archive_in_memory(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        throw_zip_error(&error, "Cannot read an archive");
+    }
+    zip_t* opened = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (opened == nullptr) {
+        zip_source_free(source);
+        throw_zip_error(&error, "Cannot read an archive");
+    }
+    const Archive archive(opened);
+    std::map<std::string, std::string> files;
+    const std::vector<ZipMember> members = list_members(archive.get());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const ZipMember& member = members[i];
+        if (member.is_directory) {
+            continue;
+        }
+        MemberStream stream(zip_fopen_index(archive.get(), i, 0));
+        std::string contents(static_cast<std::size_t>(member.size), '\0');
+        // A read of the whole member, and one more byte: libzip checks the CRC-32 at the end.
+        char extra = 0;
+        if (!stream ||
+            zip_fread(stream.get(), contents.data(), contents.size()) !=
+                static_cast<zip_int64_t>(contents.size()) ||
+            zip_fread(stream.get(), &extra, 1) != 0) {
+            throw ZipFailure(
+                "Cannot read " + member.name + " from an archive: " +
+                (stream ? zip_file_strerror(stream.get()) : zip_strerror(archive.get())));
+        }
+        files.emplace(member.name, std::move(contents));
+    }
+    return files;
+}
+
+void extract_payload(const std::string& payload_zip, const std::string& target,
+                     const ProgressCallback& progress) {
+    extract_archive(payload_archive(payload_zip), target, progress);
 }
 
 }  // namespace zv

@@ -1,5 +1,9 @@
 #include "install/install.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
 #include "install/identity.h"
 #include "install/locations.h"
 #include "install/paths.h"
@@ -9,6 +13,7 @@
 #include "system/shortcuts.h"
 #include "system/text.h"
 #include "system/uninstall_entry.h"
+#include "system/volume.h"
 
 namespace zv {
 namespace {
@@ -16,6 +21,87 @@ namespace {
 std::string compatibility_message(const std::string& destination) {
     return "Cannot update compatibility EXE:\n" + destination +
            "\n\nClose Zorvik apps and any window using this file, then run the installer again.";
+}
+
+constexpr std::uint64_t MEGABYTE = 1048576;
+
+// The root-level copies: the application in the target and the name of its copy at the root.
+constexpr std::pair<std::string_view, std::string_view> ROOT_COPIES[] = {
+    {KELVANE_EXE, KELVANE_NAME},
+    {QUOR_EXE, QUOR_NAME},
+    {QUOR_EXE, VELNOR_NAME},
+};
+
+// The size of the regular file at *path*, 0 when there is none or it cannot be read.
+std::uint64_t file_size_or_zero(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path file = fs_path(path);
+    if (!std::filesystem::is_regular_file(std::filesystem::status(file, ec))) {
+        return 0;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+std::vector<std::string> layout_components(std::string_view layout_path) {
+    return split_path(layout_path, PathStyle::windows).components;
+}
+
+// The files that cleanup_local_state removes, in its order.
+std::vector<std::string> local_state_files(const std::string& target) {
+    std::vector<std::string> entries;
+    for (std::string_view file :
+         {KELVANE_SESSION_FILE, KELVANE_PREFS_FILE, QUOR_SETTINGS_FILE, KELVANE_SECRET_FILE}) {
+        entries.push_back(target_path(target, file));
+    }
+    const std::string runtime = target_path(target, RUNTIME_DIR);
+    if (is_directory(runtime)) {
+        for (const std::string& name : list_directory(runtime)) {
+            if (matches_pattern_ignoring_case(std::string(QUOR_TARGETS_PATTERN), name)) {
+                entries.push_back(join_path(runtime, name));
+            }
+        }
+    }
+    const std::string common = terminal_common_files_dir();
+    entries.push_back(join_path(common, "ZORVIK_PUBLIC_INDICATORS.cfg"));
+    entries.push_back(join_path(common, "ZORVIK_PUBLIC_INDICATORS.ack"));
+    return entries;
+}
+
+// Refuses a volume that has less room than the installation adds to it: the files to write, the
+// root-level copies, the marker file and the uninstaller copy, each counted as what it adds over
+// the file it replaces.
+void check_free_space(const std::string& target, const ExtractionPlan& plan) {
+    const VolumeSpace space = volume_space(target);
+    std::uint64_t needed = added_bytes(plan, space.cluster_size);
+    for (const auto& [source_layout, name] : ROOT_COPIES) {
+        const std::optional<std::uint64_t> size =
+            planned_size(plan, layout_components(source_layout));
+        const std::uint64_t source_size =
+            size ? *size : file_size_or_zero(target_path(target, source_layout));
+        needed = saturating_add(needed,
+                                space_for(source_size, file_size_or_zero(target_path(target, name)),
+                                          space.cluster_size));
+    }
+    needed = saturating_add(
+        needed,
+        space_for(target.size(), file_size_or_zero(target_path(target, INSTALL_LOCATION_FILE)),
+                  space.cluster_size));
+    const std::string uninstaller = target_path(target, UNINSTALL_EXE_NAME);
+    // An installer that cannot name its own file fails when it copies itself; the estimate
+    // leaves it out.
+    try {
+        const std::string self = resolve_path(self_executable_path());
+        if (!equals_ignoring_case(self, resolve_path(uninstaller))) {
+            needed = saturating_add(
+                needed, space_for(file_size_or_zero(self), file_size_or_zero(uninstaller),
+                                  space.cluster_size));
+        }
+    } catch (const std::system_error&) {
+    }
+    if (needed > space.available) {
+        throw InstallerError(not_enough_space_message(space.volume, needed, space.available));
+    }
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) {
@@ -49,25 +135,46 @@ bool matches_pattern_ignoring_case(const std::string& pattern, const std::string
     return glob_match(to_lower(pattern), to_lower(name));
 }
 
+std::string not_enough_space_message(const std::string& volume, std::uint64_t needed,
+                                     std::uint64_t available) {
+    // Rounded so that the figures never look as if they would fit.
+    return "Not enough free space on " + volume + ": " +
+           std::to_string(needed / MEGABYTE + (needed % MEGABYTE != 0 ? 1 : 0)) + " MB needed, " +
+           std::to_string(available / MEGABYTE) + " MB free.";
+}
+
+void check_path_lengths(const std::string& target, const ExtractionPlan& plan) {
+    std::vector<std::string> paths = {
+        target_path(target, UNINSTALL_EXE_NAME), target_path(target, INSTALL_LOCATION_FILE),
+        target_path(target, QUOR_EXE), target_path(target, KELVANE_EXE)};
+    for (const auto& [source, name] : ROOT_COPIES) {
+        paths.push_back(target_path(target, name));
+    }
+    for (const PlannedMember& planned : plan.members) {
+        if (!planned.destination.empty()) {
+            paths.push_back(planned.destination);
+        }
+    }
+    const std::string* longest = &paths.front();
+    for (const std::string& path : paths) {
+        if (utf16_length(path) > utf16_length(*longest)) {
+            longest = &path;
+        }
+    }
+    const std::size_t length = utf16_length(*longest);
+    if (length > MAX_INSTALL_PATH) {
+        throw InstallerError(
+            "The folder's path is too long for Windows: the installation would "
+            "create a path of " +
+            std::to_string(length) + " characters, more than the " +
+            std::to_string(MAX_INSTALL_PATH) + " allowed:\n" + *longest +
+            "\n\nChoose a folder with a shorter path.");
+    }
+}
+
 void cleanup_local_state(const std::string& target) noexcept {
     try {
-        std::vector<std::string> entries;
-        for (std::string_view file :
-             {KELVANE_SESSION_FILE, KELVANE_PREFS_FILE, QUOR_SETTINGS_FILE, KELVANE_SECRET_FILE}) {
-            entries.push_back(target_path(target, file));
-        }
-        const std::string runtime = target_path(target, RUNTIME_DIR);
-        if (is_directory(runtime)) {
-            for (const std::string& name : list_directory(runtime)) {
-                if (matches_pattern_ignoring_case(std::string(QUOR_TARGETS_PATTERN), name)) {
-                    entries.push_back(join_path(runtime, name));
-                }
-            }
-        }
-        const std::string common = terminal_common_files_dir();
-        entries.push_back(join_path(common, "ZORVIK_PUBLIC_INDICATORS.cfg"));
-        entries.push_back(join_path(common, "ZORVIK_PUBLIC_INDICATORS.ack"));
-        for (const std::string& entry : entries) {
+        for (const std::string& entry : local_state_files(target)) {
             remove_file_if_exists(entry);
         }
     } catch (const std::exception&) {
@@ -76,12 +183,7 @@ void cleanup_local_state(const std::string& target) noexcept {
 }
 
 void ensure_root_compatibility_exes(const std::string& target) {
-    const std::pair<std::string_view, std::string_view> copies[] = {
-        {KELVANE_EXE, KELVANE_NAME},
-        {QUOR_EXE, QUOR_NAME},
-        {QUOR_EXE, VELNOR_NAME},
-    };
-    for (const auto& [source_layout, name] : copies) {
+    for (const auto& [source_layout, name] : ROOT_COPIES) {
         const std::string source = target_path(target, source_layout);
         if (!path_exists(source)) {
             continue;
@@ -101,18 +203,30 @@ void ensure_root_compatibility_exes(const std::string& target) {
 void install_uninstaller(const std::string& target) {
     const std::string source = resolve_path(self_executable_path());
     const std::string destination = target_path(target, UNINSTALL_EXE_NAME);
-    if (equals_ignoring_case(source, resolve_path(destination))) {
+    // Started from the copy itself: nothing to copy. A link at the copy's name that leads to the
+    // installer is no copy, though: the uninstall entry would die with the file it leads to.
+    if (!is_link(destination) && equals_ignoring_case(source, resolve_path(destination))) {
         return;
     }
     copy_file_with_times(source, destination);
 }
 
-std::string perform_install(const std::string& target, const std::string& payload_zip,
+std::string perform_install(const std::string& requested, const std::string& payload_zip,
                             bool make_desktop_shortcuts, bool make_start_shortcuts,
                             const ProgressCallback& progress) {
+    // The uninstall entry is started from wherever the system's program list runs, so every
+    // path that the installation records names the folder absolutely.
+    const std::string target = normalize_path(absolute_path(requested));
     create_directories(target);
+    // Everything that can refuse the payload is decided before the first change: the archive and
+    // its member list, the length of the paths, the free space. Files that the state cleanup
+    // removes are written again whatever they hold now.
+    const ExtractionPlan plan =
+        plan_extraction(payload_archive(payload_zip), target, local_state_files(target));
+    check_path_lengths(target, plan);
+    check_free_space(target, plan);
     cleanup_local_state(target);
-    extract_payload(payload_zip, target, progress);
+    extract_planned(plan, progress);
     ensure_root_compatibility_exes(target);
 
     const std::string quor = target_path(target, QUOR_EXE);

@@ -12,6 +12,8 @@ namespace {
 struct ResourceOverride {
     std::string folder;
     std::string payload;
+    std::string assets;
+    std::map<std::string, std::string> files;
 };
 
 ResourceOverride& resource_override() {
@@ -48,11 +50,17 @@ std::string resource_dir() {
     return parent_path(resolve_path(self_executable_path()));
 }
 
-void set_resource_dir(std::string folder, std::string payload) {
-    if (folder.empty()) {
-        payload.clear();
-    }
-    resource_override() = {std::move(folder), std::move(payload)};
+void set_resource_dir(std::string folder) {
+    resource_override() = {std::move(folder), "", "", {}};
+}
+
+void set_carried_resources(std::string payload, std::string assets,
+                           std::map<std::string, std::string> files) {
+    resource_override() = {"", std::move(payload), std::move(assets), std::move(files)};
+}
+
+std::string_view carried_assets() {
+    return resource_override().assets;
 }
 
 std::string resource_path(std::string_view name) {
@@ -60,6 +68,22 @@ std::string resource_path(std::string_view name) {
         return resource_override().payload;
     }
     return join_path(resource_dir(), name);
+}
+
+std::optional<std::string> read_resource(std::string_view name) {
+    const ResourceOverride& resources = resource_override();
+    if (!resources.payload.empty()) {
+        const auto found = resources.files.find(std::string(name));
+        if (found == resources.files.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    const std::string path = join_path(resource_dir(), name);
+    if (!path_exists(path)) {
+        return std::nullopt;
+    }
+    return read_text_file(path);
 }
 
 std::string default_install_dir() {

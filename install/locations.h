@@ -2,6 +2,8 @@
 // the two tests on a folder that the rest of the system relies on.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,14 +12,25 @@ namespace zv {
 // A layout path such as "apps/Zorvik Quor.exe" joined to *target* with the system's separators.
 std::string target_path(std::string_view target, std::string_view layout_path);
 
-// The folder that holds the installer's resources.
+// The folder that holds the installer's resource files: beside the program, unless moved.
 std::string resource_dir();
-// A resource by name; not tested for existence.
+// A resource file by name; not tested for existence. In a packaged installer the payload archive
+// is the installer's own file.
 std::string resource_path(std::string_view name);
-// Makes resource_path() look in *folder* (the unpacked data of a packaged installer), and, when
-// *payload* is given, resource_path(ZIP_NAME) name that file (the packaged installer itself,
-// which carries the payload archive). An empty *folder* restores the folder of the program.
-void set_resource_dir(std::string folder, std::string payload = "");
+// The contents of one of the window's resources (logo, icon, a font) by name: the file that a
+// packaged installer carries, or else the file in resource_dir(); nothing when there is none.
+// Failures to read an existing file propagate.
+std::optional<std::string> read_resource(std::string_view name);
+// Makes resource_path() and read_resource() look in *folder*; an empty *folder* restores the
+// folder of the program (and forgets carried resources).
+void set_resource_dir(std::string folder);
+// Makes what a packaged installer carries its resources: read_resource() reads *files* (by name),
+// resource_path(ZIP_NAME) names *payload* (the installer itself, which carries the payload
+// archive), and carried_assets() returns *assets*, the archive the files came from.
+void set_carried_resources(std::string payload, std::string assets,
+                           std::map<std::string, std::string> files);
+// The archive of the window's files that a packaged installer carries; empty otherwise.
+std::string_view carried_assets();
 
 std::string default_install_dir();
 std::string desktop_dir();

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "install/extract.h"
@@ -82,15 +83,25 @@ void verify_package(const std::string& file, const PackageLayout& layout) {
     }
 }
 
-void use_carried_resources(const std::string& executable, const std::string& folder) {
+void use_carried_resources(const std::string& executable) {
     const std::optional<PackageLayout> layout = find_package(executable);
     if (!layout) {
         damaged();
     }
     verify_package(executable, *layout);
-    create_directories(folder);
-    extract_archive({executable, layout->assets}, folder, {}, ExtractThreads::this_thread_only);
-    set_resource_dir(folder, executable);
+    std::string assets(static_cast<std::size_t>(layout->assets.size), '\0');
+    InputFile input(executable);
+    input.seek(layout->assets.offset);
+    if (!read_exactly(input, reinterpret_cast<unsigned char*>(assets.data()), assets.size())) {
+        damaged();
+    }
+    std::map<std::string, std::string> files;
+    try {
+        files = read_archive_in_memory(assets);
+    } catch (const InstallerError&) {
+        damaged();
+    }
+    set_carried_resources(executable, std::move(assets), std::move(files));
 }
 
 }  // namespace zv

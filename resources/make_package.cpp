@@ -116,7 +116,7 @@ void check_program(const fs::path& program) {
 
 void check_payload(const fs::path& payload) {
     int error = 0;
-    zip_t* archive = zip_open(payload.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t* archive = zip_open(payload.c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         zip_error_t description;
         zip_error_init_with_code(&description, error);

@@ -13,7 +13,8 @@ packages=(
     wine wine64 g++-mingw-w64-x86-64-posix
     osslsigncode openssl
     fonts-inter-variable
-    libarchive-tools unzip
+    libarchive-tools unzip zip 7zip
+    python3-jsonschema python3-yaml
 )
 
 missing=()

@@ -3,7 +3,7 @@
 # window's logo, icon and fonts, and Tcl/Tk's script library. Every input defaults to the demo's.
 #
 #   scripts/package.sh [--payload ZIP] [--logo-png PNG] [--logo-ico ICO] [--icon-png PNG]
-#                      [--font TTF]... [--output EXE]
+#                      [--font TTF]... [--output EXE] [--url URL]
 #
 #   --payload ZIP    the payload archive, as it is to be unpacked into the installation folder
 #   --logo-png PNG   the header logo (drawn at half size)
@@ -15,6 +15,9 @@
 #                    window asks for (see below); NAME=TTF carries TTF under NAME. Repeat it for
 #                    each font; without any --font the demo's fonts are carried.
 #   --output EXE     where the installer goes (default: dist/ZorvikVelnorSetup.exe)
+#   --url URL        the address the installer will be downloaded from: the winget manifests
+#                    for it are written beside it (if you sign it, run scripts/winget-manifest.sh
+#                    on the signed file instead: the manifests carry the file's hash)
 #
 # The window asks for Inter-Variable.ttf, SpaceGrotesk-Variable.ttf, Orbitron-VariableFont_wght.ttf
 # and Rajdhani-SemiBold.ttf (and uses Rajdhani-Light.ttf and Rajdhani-Regular.ttf when present).
@@ -25,7 +28,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -44,11 +47,11 @@ input_file() {
     printf '%s\n' "$file"
 }
 
-payload= logo_png= logo_ico= icon_png= output=$repo/dist/ZorvikVelnorSetup.exe
+payload= logo_png= logo_ico= icon_png= url= output=$repo/dist/ZorvikVelnorSetup.exe
 fonts=()
 while (($#)); do
     case $1 in
-    --payload | --logo-png | --logo-ico | --icon-png | --font | --output)
+    --payload | --logo-png | --logo-ico | --icon-png | --font | --output | --url)
         (($# >= 2)) || usage
         case $1 in
         --payload) payload=$(input_file "$1" "$2") ;;
@@ -56,6 +59,7 @@ while (($#)); do
         --logo-ico) logo_ico=$(input_file "$1" "$2") ;;
         --icon-png) icon_png=$(input_file "$1" "$2") ;;
         --output) output=$(realpath -m "$2") ;;
+        --url) url=$2 ;;
         --font)
             if [[ $2 =~ ^([^=/]+)=(.+)$ ]]; then
                 fonts+=("${BASH_REMATCH[1]}=$(input_file "$1" "${BASH_REMATCH[2]}")")
@@ -100,3 +104,6 @@ cmake --build build/package --target zv_packaged_installer
 mkdir -p "$(dirname "$output")"
 cp build/package/packaged/ZorvikVelnorSetup.exe "$output"
 echo "$output ($(stat -c %s "$output") bytes)"
+if [[ -n $url ]]; then
+    scripts/winget-manifest.sh --installer "$output" --url "$url"
+fi

@@ -47,7 +47,9 @@ std::string cmd_removal_script(unsigned long pid) {
 std::string sh_removal_script(unsigned long pid) {
     const std::string id = std::to_string(pid);
     // A process that has exited but not yet been collected by its parent ("Z" in its stat line)
-    // counts as ended. rm never follows a symbolic link: it removes the link.
+    // counts as ended. The removal never follows a symbolic link (it removes the link) and never
+    // enters a folder that something is mounted on, even a second mount of the same file system,
+    // which rm --one-file-system would enter: such a folder stays with all that is mounted there.
     return join_lines(
         {
             "#!/bin/sh",
@@ -56,9 +58,20 @@ std::string sh_removal_script(unsigned long pid) {
                 "/stat 2>/dev/null) in Z) break ;; esac",
             "  sleep 1",
             "done",
+            "remove_tree() {",
+            "  if [ -L \"$1\" ] || [ ! -d \"$1\" ]; then rm -f -- \"$1\"; return; fi",
+            "  find \"$1\" -mindepth 1 -maxdepth 1 ! -type d -exec rm -f -- {} + 2>/dev/null",
+            "  for entry in \"$1\"/* \"$1\"/.[!.]* \"$1\"/..?*; do",
+            "    if [ -d \"$entry\" ] && [ ! -L \"$entry\" ] && ! mountpoint -q -- \"$entry\"; "
+            "then",
+            "      remove_tree \"$entry\"",
+            "    fi",
+            "  done",
+            "  rmdir -- \"$1\" 2>/dev/null",
+            "}",
             "attempt=0",
             "while [ \"$attempt\" -lt 30 ]; do",
-            "  rm -rf -- \"$ZORVIK_REMOVE_DIR\" 2>/dev/null",
+            "  remove_tree \"$ZORVIK_REMOVE_DIR\"",
             "  [ -e \"$ZORVIK_REMOVE_DIR\" ] || [ -L \"$ZORVIK_REMOVE_DIR\" ] || break",
             "  attempt=$((attempt + 1))",
             "  sleep 1",

@@ -8,7 +8,9 @@ namespace zv {
 void schedule_removal_after_exit(const std::string& target, unsigned long pid) {
     const EnvironmentAdditions environment = removal_environment(target);
     const std::string script = join_path(temp_dir(), removal_script_name(pid, ".sh"));
-    write_text_file(script, sh_removal_script(pid));
+    // A new file: whatever lies at that name (a stale script of a reused process id, or a link
+    // planted in a shared temporary folder) is removed as an entry, never written through.
+    write_text_file(script, sh_removal_script(pid), WriteMode::create_new);
     try {
         start_detached("/bin/sh", {script}, removal_working_dir(), environment);
     } catch (const std::exception&) {

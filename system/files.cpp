@@ -15,8 +15,8 @@ std::string path_text(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-void write_text_file(const std::string& path, const std::string& text) {
-    OutputFile file(path);
+void write_text_file(const std::string& path, const std::string& text, WriteMode mode) {
+    OutputFile file(path, mode);
     file.write(text.data(), text.size());
     file.close();
 }

@@ -41,21 +41,42 @@ std::vector<std::string> list_directory(const std::string& folder);
 std::optional<std::uint64_t> tree_size(const std::string& folder);
 
 // Removes the tree *path*, skipping every file or folder that cannot be removed. Links and
-// junctions inside the tree are removed themselves; what they point to is never touched.
+// junctions inside the tree are removed themselves; what they point to is never touched. The
+// removal never crosses into another file system: a folder that something is mounted on stays,
+// with what is mounted there.
 void remove_tree_best_effort(const std::string& path) noexcept;
 
+// How a file is opened for writing.
+enum class WriteMode {
+    // An existing file is rewritten from its start. An entry that shares its data with another
+    // name (a symbolic link or other reparse point, a file with several hard links) is replaced
+    // as an entry instead: removed, then created anew, so what it leads to is never changed.
+    rewrite,
+    // Whatever entry lies at the path is removed as an entry first (never followed), and the
+    // file is created new; the creation fails if another entry appears there meanwhile.
+    create_new,
+};
+
 // Writes *text* to *path* as it stands (no byte-order mark, no added line break), replacing an
-// existing file.
-void write_text_file(const std::string& path, const std::string& text);
+// existing file as *mode* says.
+void write_text_file(const std::string& path, const std::string& text,
+                     WriteMode mode = WriteMode::rewrite);
 
 // Reads a whole file.
 std::string read_text_file(const std::string& path);
 
-// Copies *source* over *destination*, keeping the modification time and the attributes.
+// Copies *source* over *destination*, keeping the modification time and the attributes. A
+// destination that shares its data with another name (as WriteMode::rewrite describes; the
+// source itself among them) is replaced as an entry, so the copy never empties its own source.
+// A destination that is the very file the source leads to already holds it: nothing is written.
 void copy_file_with_times(const std::string& source, const std::string& destination);
 
 // *path* made absolute with links resolved; a missing tail is kept as written.
 std::string resolve_path(const std::string& path);
+
+// *path* made absolute against the current folder. Links are not resolved, except on the way to
+// a ".." component, which leaves the path: it names where the system finds the folder above.
+std::string absolute_path(const std::string& path);
 
 // A file opened for reading in chunks.
 class InputFile {
@@ -76,10 +97,10 @@ class InputFile {
     std::intptr_t handle_;
 };
 
-// A file opened for writing, created or truncated.
+// A file opened for writing, created or rewritten from its start as *mode* says.
 class OutputFile {
   public:
-    explicit OutputFile(const std::string& path);
+    explicit OutputFile(const std::string& path, WriteMode mode = WriteMode::rewrite);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -19,6 +20,82 @@ int fd_of(std::intptr_t handle) {
 
 [[noreturn]] void fail(const std::string& context) {
     throw system_failure(last_system_error(), context);
+}
+
+// Removes the entry *path* itself (a file, a link, or an empty folder), never what a link leads
+// to; a missing entry is fine.
+bool remove_entry(const std::string& path) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
+        return true;
+    }
+    if (errno == EISDIR || errno == EPERM) {
+        // Linux answers EISDIR for a folder, other systems EPERM; a file that may not be removed
+        // keeps its own answer.
+        const int error = errno;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            return ::rmdir(path.c_str()) == 0;
+        }
+        errno = error;
+    }
+    return false;
+}
+
+// Creates *path* as a new file; an entry of that name, a link included, makes it fail.
+int create_new(const std::string& path, mode_t mode) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// What open_for_rewrite found at the destination.
+constexpr int SAME_FILE_AS_SOURCE = -2;
+
+// Opens *path* for writing from its start, creating it when missing. A symbolic link at that
+// name, or a file that has other names as well (hard links), is removed and created anew rather
+// than opened, so nothing is written through to data that other names share. When *source* is
+// given and the destination turns out to be the very file it describes (only possible when the
+// source is reached through a link), nothing is changed and SAME_FILE_AS_SOURCE is returned.
+int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* source) {
+    // An entry that shares its data is replaced without being opened: opening a running program
+    // for writing fails ("text file busy"), although another of its names may well be replaced.
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 &&
+        (S_ISLNK(entry.st_mode) || (S_ISREG(entry.st_mode) && entry.st_nlink > 1))) {
+        return remove_entry(path) ? create_new(path, mode) : -1;
+    }
+    // Neither following a link at the name nor truncating yet: what lies there is looked at again
+    // once it is open, as it may have changed meanwhile.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        const bool shared = S_ISREG(info.st_mode) && info.st_nlink > 1;
+        if (!shared) {
+            if (source != nullptr && info.st_dev == source->st_dev &&
+                info.st_ino == source->st_ino) {
+                ::close(fd);
+                return SAME_FILE_AS_SOURCE;
+            }
+            if (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+                const int error = errno;
+                ::close(fd);
+                errno = error;
+                return -1;
+            }
+            return fd;
+        }
+        ::close(fd);
+    } else if (errno != ELOOP) {
+        return -1;  // ELOOP: a symbolic link stands at the name
+    }
+    if (!remove_entry(path)) {
+        return -1;
+    }
+    return create_new(path, mode);
 }
 
 void write_all(int fd, const char* data, std::size_t size, const std::string& path) {
@@ -76,8 +153,12 @@ std::uint64_t InputFile::size() const {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path), handle_(-1) {
-    handle_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+OutputFile::OutputFile(const std::string& path, WriteMode mode) : path_(path), handle_(-1) {
+    if (mode == WriteMode::create_new) {
+        handle_ = remove_entry(path) ? create_new(path, 0666) : -1;
+    } else {
+        handle_ = open_for_rewrite(path, 0666, nullptr);
+    }
     if (handle_ < 0) {
         fail("Cannot write " + path);
     }
@@ -114,7 +195,10 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
     if (::fstat(in, &info) != 0) {
         fail("Cannot read " + source);
     }
-    const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = open_for_rewrite(destination, 0600, &info);
+    if (out == SAME_FILE_AS_SOURCE) {
+        return;
+    }
     if (out < 0) {
         fail("Cannot write " + destination);
     }
@@ -229,20 +313,43 @@ std::optional<std::uint64_t> tree_size(const std::string& folder) {
 
 namespace {
 
-void remove_tree_at(const fs::path& path) noexcept {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(status)) {
-        return;
+// The file system an entry lies on, as far as removal is concerned: its device, and the mount it
+// belongs to where the kernel tells it (a folder of the same file system mounted a second time
+// elsewhere keeps its device, but is a mount of its own).
+struct Mount {
+    std::uint64_t device = 0;
+    std::uint64_t id = 0;
+
+    bool operator==(const Mount&) const = default;
+};
+
+// The entry itself (a link is not followed), its kind and its mount; false when it cannot be
+// examined.
+bool examine(const fs::path& path, struct statx& info, Mount& mount) {
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &info) !=
+        0) {
+        return false;
     }
-    // A link's own status is never that of a folder: it is removed, not descended into.
-    if (fs::is_directory(status)) {
+    mount.device = (std::uint64_t{info.stx_dev_major} << 32) | info.stx_dev_minor;
+    mount.id = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
+    return true;
+}
+
+void remove_tree_at(const fs::path& path, const Mount& top) noexcept {
+    struct statx info {};
+    Mount mount;
+    if (!examine(path, info, mount) || mount != top) {
+        return;  // gone, or something mounted here: neither entered nor removed
+    }
+    // A link's own kind is never that of a folder: it is removed, not descended into.
+    std::error_code ec;
+    if (S_ISDIR(info.stx_mode)) {
         std::vector<fs::path> children;
         for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
             children.push_back(it->path());
         }
         for (const fs::path& child : children) {
-            remove_tree_at(child);
+            remove_tree_at(child, top);
         }
     }
     fs::remove(path, ec);
@@ -251,12 +358,43 @@ void remove_tree_at(const fs::path& path) noexcept {
 }  // namespace
 
 void remove_tree_best_effort(const std::string& path) noexcept {
-    remove_tree_at(fs_path(path));
+    const fs::path top = fs_path(path);
+    struct statx info {};
+    Mount mount;
+    if (examine(top, info, mount)) {
+        remove_tree_at(top, mount);
+    }
 }
 
 bool is_link(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string absolute_path(const std::string& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs_path(path), ec);
+    if (ec) {
+        throw system_failure(ec, "Cannot resolve " + path);
+    }
+    // A ".." leads to whatever the system finds above the folder before it, through the links on
+    // the way. That part is resolved now, so the path stays valid once a folder it passes through
+    // is gone, as a Windows path made absolute does; what follows the last ".." stays as written.
+    const std::vector<fs::path> parts(absolute.begin(), absolute.end());
+    const auto last = std::find(parts.rbegin(), parts.rend(), fs::path(".."));
+    if (last == parts.rend()) {
+        return path_text(absolute);
+    }
+    fs::path head;
+    fs::path tail;
+    for (auto part = parts.begin(); part != parts.end(); ++part) {
+        (part < last.base() ? head : tail) /= *part;
+    }
+    const fs::path resolved = fs::weakly_canonical(head, ec);
+    if (ec) {
+        throw system_failure(ec, "Cannot resolve " + path);
+    }
+    return path_text(tail.empty() ? resolved : resolved / tail);
 }
 
 std::string resolve_path(const std::string& path) {

@@ -60,6 +60,54 @@ std::optional<DWORD> target_attributes(const std::string& path) {
     return read ? std::optional<DWORD>(info.dwFileAttributes) : std::nullopt;
 }
 
+// What the system tells of one file: its kind, how many names it has and its identity.
+struct FileFacts {
+    DWORD attributes = 0;
+    DWORD links = 0;
+    DWORD volume = 0;
+    std::uint64_t index = 0;
+
+    bool same_file(const FileFacts& other) const {
+        return volume == other.volume && index == other.index;
+    }
+};
+
+// The facts of the entry at *full* itself (a link or junction is not followed), or, with
+// *follow*, of what it leads to; nothing when it cannot be reached.
+std::optional<FileFacts> file_facts(const std::wstring& full, bool follow) {
+    const DWORD flags =
+        FILE_FLAG_BACKUP_SEMANTICS | (follow ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
+    // Reading attributes only is allowed whatever sharing the file's other users asked for.
+    HANDLE file = CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL read = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!read) {
+        return std::nullopt;
+    }
+    return FileFacts{info.dwFileAttributes, info.nNumberOfLinks, info.dwVolumeSerialNumber,
+                     (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Whether the entry shares its data with another name: a reparse point (symbolic link,
+// junction) or a file with several hard links. Writing to it must replace the entry instead.
+bool shares_data(const FileFacts& entry) {
+    return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+           ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && entry.links > 1);
+}
+
+// Removes the entry at *full* itself: a file, a link to a file, or an empty folder or a link to a
+// folder. False with the system's error set when that fails.
+bool remove_entry(const std::wstring& full, DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(full.c_str())
+                                                        : DeleteFileW(full.c_str());
+}
+
 bool is_folder(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -287,9 +335,23 @@ std::uint64_t InputFile::size() const {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path), handle_(0) {
-    HANDLE file =
-        open_file(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+OutputFile::OutputFile(const std::string& path, WriteMode mode) : path_(path), handle_(0) {
+    const std::wstring full = win32_path(path);
+    DWORD disposition = CREATE_ALWAYS;
+    if (mode == WriteMode::create_new) {
+        const DWORD attributes = GetFileAttributesW(full.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !remove_entry(full, attributes)) {
+            fail("Cannot write " + path);
+        }
+        disposition = CREATE_NEW;
+    } else if (const auto entry = file_facts(full, false); entry && shares_data(*entry)) {
+        if (!remove_entry(full, entry->attributes)) {
+            fail("Cannot write " + path);
+        }
+        disposition = CREATE_NEW;
+    }
+    HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         fail("Cannot write " + path);
     }
@@ -324,8 +386,27 @@ void OutputFile::close() {
 }
 
 void copy_file_with_times(const std::string& source, const std::string& destination) {
+    const std::wstring from = win32_path(source);
+    const std::wstring to = win32_path(destination);
+    if (const auto entry = file_facts(to, false)) {
+        const auto origin = file_facts(from, true);
+        const bool same_file = origin && origin->same_file(*entry);
+        if (shares_data(*entry)) {
+            // CopyFileW would write through the link, or into the data the source shares. A
+            // running program's other name cannot be removed; when it is the source itself, it
+            // holds the copy already.
+            if (!remove_entry(to, entry->attributes)) {
+                if (same_file) {
+                    return;
+                }
+                fail("Cannot copy " + source + " to " + destination);
+            }
+        } else if (same_file) {
+            return;  // the source leads to this very file: it holds the copy already
+        }
+    }
     // CopyFileW keeps the modification time and the attributes and replaces the destination.
-    if (!CopyFileW(win32_path(source).c_str(), win32_path(destination).c_str(), FALSE)) {
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
         fail("Cannot copy " + source + " to " + destination);
     }
 }
@@ -335,6 +416,22 @@ bool is_link(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(win32_path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string absolute_path(const std::string& path) {
+    const std::wstring relative = widen(path);
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetFullPathNameW(relative.c_str(), static_cast<DWORD>(buffer.size()),
+                                              buffer.data(), nullptr);
+        if (length == 0) {
+            fail("Cannot resolve " + path);
+        }
+        if (length < buffer.size()) {
+            return narrow(std::wstring_view(buffer.data(), length));
+        }
+        buffer.resize(length);
+    }
 }
 
 std::string resolve_path(const std::string& path) {

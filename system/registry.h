@@ -38,10 +38,13 @@ std::optional<std::vector<RegistryValue>> registry_read_values(RegistryRoot root
 std::string_view root_name(RegistryRoot root);
 
 // A registry text in the format of regedit's exports ("Windows Registry Editor Version 5.00"):
-// keys in brackets with their full root names, values as "name"="text" or "name"=dword:hhhhhhhh.
+// keys in brackets with their full root names, values as "name"="text" or "name"=dword:hhhhhhhh,
+// and a text that cannot stand in quotes on one line (it holds a line break or a NUL) as regedit
+// writes it then: "name"=hex(1): followed by its UTF-16LE bytes, lines continued with "\".
 // Used by builds where no system registry exists.
 using RegistryKeys = std::map<std::string, std::vector<RegistryValue>>;
 std::string format_reg_text(const RegistryKeys& keys);
-RegistryKeys parse_reg_text(std::string_view text);
+// Throws InstallerError, naming *origin* and the line, for a text that is not in this format.
+RegistryKeys parse_reg_text(std::string_view text, std::string_view origin = "The registry text");
 
 }  // namespace zv

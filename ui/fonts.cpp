@@ -1,10 +1,12 @@
 #include "ui/fonts.h"
 
 #include <array>
+#include <list>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "install/locations.h"
-#include "system/files.h"
 
 namespace zv {
 namespace {
@@ -18,12 +20,18 @@ constexpr std::array<std::string_view, 6> WINDOW_FONT_FILES = {
 }  // namespace
 
 void load_private_fonts() {
-    for (std::string_view name : WINDOW_FONT_FILES) {
-        const std::string path = resource_path(name);
-        if (path_exists(path)) {
-            register_private_font(path);
+    // Once per process; the registered fonts stay in memory for the process's whole life.
+    static const std::list<std::string> loaded = [] {
+        std::list<std::string> fonts;
+        for (std::string_view name : WINDOW_FONT_FILES) {
+            if (std::optional<std::string> font = read_resource(name)) {
+                fonts.push_back(std::move(*font));
+                register_private_font(fonts.back());
+            }
         }
-    }
+        return fonts;
+    }();
+    (void)loaded;
 }
 
 }  // namespace zv

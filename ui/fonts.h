@@ -1,18 +1,19 @@
 // The fonts that the installer carries, registered for this process only.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace zv {
 
-// Registers each font file of the window that the resources hold, so that the window's font
-// families resolve; nothing else on the system sees them. Failures are ignored: a family that
-// does not resolve falls back as the toolkit does for an unknown family. Call it before any
-// widget or font is created.
+// Registers each font of the window that the resources hold (see read_resource), from memory, so
+// that the window's font families resolve; nothing else on the system sees them and no font file
+// is written anywhere. Failures are ignored: a family that does not resolve falls back as the
+// toolkit does for an unknown family. Call it before any widget or font is created.
 void load_private_fonts();
 
-// Registers one font file for this process; false when the system refused it. Where the
+// Registers one font, given as the contents of its file, for this process only; false when the
+// system refused it. *font_file* must stay valid for as long as the process runs. Where the
 // toolkit finds fonts only through the system's own configuration, this does nothing.
-bool register_private_font(const std::string& path);
+bool register_private_font(std::string_view font_file);
 
 }  // namespace zv

@@ -4,7 +4,7 @@ namespace zv {
 
 // Tk on X11 sees the fonts that fontconfig knows; a process-private registration has no effect
 // on it, so the families resolve from the system's fonts or fall back.
-bool register_private_font(const std::string&) {
+bool register_private_font(std::string_view) {
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/text.h"
 #include "ui/installer.h"
 
 namespace zv {
@@ -50,6 +51,16 @@ std::string folder_from_text(const std::string& text) {
         path = home_dir() + path.substr(1);
     }
     return normalize_path(path);
+}
+
+std::string folder_for_picked(const std::string& picked) {
+    // As installers do, the suite gets a folder of its own inside the one picked, unless the
+    // picked folder is already named after it.
+    const std::string folder = normalize_path(picked);
+    if (equals_ignoring_case(last_component(folder), PRODUCT_NAME)) {
+        return folder;
+    }
+    return join_path(folder, PRODUCT_NAME);
 }
 
 std::string Installer::folder() {
@@ -92,7 +103,7 @@ void Installer::browse() {
     if (picked.empty() || !window_open()) {
         return;
     }
-    tcl_.set_var(window_vars::FOLDER, normalize_path(picked));
+    tcl_.set_var(window_vars::FOLDER, folder_for_picked(picked));
     existing_install_confirmed_ = false;
 }
 
@@ -143,7 +154,7 @@ void Installer::install_worker(WorkerJob job) {
         job.post([](Installer& window) {
             window.set_progress(22, "Extracting Zorvik application files...");
         });
-        perform_install(
+        const std::string installed = perform_install(
             job.target, payload, job.desktop_shortcuts, job.start_shortcuts,
             [&job](int done, int total) {
                 const double value =
@@ -154,7 +165,7 @@ void Installer::install_worker(WorkerJob job) {
             });
         job.post([](Installer& window) { window.set_progress(100, "Installation complete."); });
         // The open-after flag is read on the UI thread once the installation has completed.
-        job.post([target = job.target](Installer& window) {
+        job.post([target = installed](Installer& window) {
             window.finish_success(target, window.flag(window_vars::OPEN_AFTER));
         });
     } catch (const std::exception& failure) {

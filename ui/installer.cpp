@@ -9,6 +9,7 @@
 #include "ui/focus_ring.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
+#include "ui/resource_files.h"
 #include "ui/screen.h"
 #include "ui/theme.h"
 
@@ -144,12 +145,12 @@ void Installer::create_flat_button(const std::string& path, const FlatButton& lo
 }
 
 void Installer::set_window_icon() {
-    const std::string icon = resource_path(LOGO_ICO_NAME);
-    if (!path_exists(icon)) {
+    const std::optional<std::string> icon = resource_file_for_tk(tcl_, LOGO_ICO_NAME);
+    if (!icon) {
         return;
     }
     try {
-        tcl_.call({"wm", "iconbitmap", ".", icon});
+        tcl_.call({"wm", "iconbitmap", ".", *icon});
     } catch (const std::exception&) {
         // Not every window system takes an .ico file; the window keeps its default icon.
     }
@@ -176,13 +177,12 @@ void Installer::build_header() {
     tcl_.call({"pack", canvas, "-fill", "x"});
 
     bool logo_drawn = false;
-    const std::string logo_file = resource_path(LOGO_PNG_NAME);
-    if (path_exists(logo_file)) {
+    if (const std::optional<std::string> logo = read_resource(LOGO_PNG_NAME)) {
         try {
             // Both images stay in the interpreter for the window's whole life. The drawn copy is
             // half the image's size at 96 DPI, and as much larger as the display's scale.
             const LogoSampling sampling = logo_sampling(scale_);
-            tcl_.call({"image", "create", "photo", "zv_logo", "-file", logo_file});
+            tcl_.call_with_bytes({"image", "create", "photo", "zv_logo", "-data"}, *logo);
             tcl_.call({"image", "create", "photo", "zv_logo_half"});
             std::vector<std::string> copy = {"zv_logo_half", "copy", "zv_logo"};
             if (sampling.zoom != 1) {

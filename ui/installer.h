@@ -56,6 +56,10 @@ inline constexpr const char* PROGRESS = "zv_progress";
 // path takes its normal form (an empty text is the current folder, ".").
 std::string folder_from_text(const std::string& text);
 
+// The folder text for a folder picked with Browse, in normal form: the picked folder with the
+// product's name appended, unless its last component already is that name (in any letter case).
+std::string folder_for_picked(const std::string& picked);
+
 class Installer {
   public:
     // Creates the main window with everything in it and, 250 milliseconds later, checks the

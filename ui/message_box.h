@@ -16,6 +16,10 @@ void show_info_box(const std::string& message);
 // An error box with OK.
 void show_error_box(const std::string& message);
 
+// An error box that the system draws by itself, for a failure that keeps Tk from starting; false
+// where the system has no such box (then nothing is shown).
+bool show_system_error_box(const std::string& message);
+
 // The interpreter that shows these boxes, created with its root window withdrawn on first use, so
 // that a mode which shows nothing never needs a window system. Throws InstallerError when Tk
 // cannot start.

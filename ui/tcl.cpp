@@ -3,6 +3,8 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <optional>
+
 #include "system/error.h"
 #include "ui/tcl_runtime.h"
 
@@ -56,6 +58,32 @@ Tk_RestrictAction only_drawing(void*, XEvent* event) {
     }
 }
 
+// Evaluates the command made of *before*, *bytes* as one binary word when given, and *after*.
+int evaluate(Tcl_Interp* interp, const std::vector<std::string>& before,
+             std::optional<std::string_view> bytes, const std::vector<std::string>& after) {
+    std::vector<Tcl_Obj*> objects;
+    objects.reserve(before.size() + 1 + after.size());
+    for (const std::string& word : before) {
+        objects.push_back(new_string(word));
+    }
+    if (bytes) {
+        objects.push_back(Tcl_NewByteArrayObj(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                              static_cast<Tcl_Size>(bytes->size())));
+    }
+    for (const std::string& word : after) {
+        objects.push_back(new_string(word));
+    }
+    for (Tcl_Obj* object : objects) {
+        Tcl_IncrRefCount(object);
+    }
+    const int status = Tcl_EvalObjv(interp, static_cast<Tcl_Size>(objects.size()), objects.data(),
+                                    TCL_EVAL_GLOBAL);
+    for (Tcl_Obj* object : objects) {
+        Tcl_DecrRefCount(object);
+    }
+    return status;
+}
+
 // A queued task: Tcl's event header first, as Tcl_ThreadQueueEvent requires.
 struct PostedTask {
     Tcl_Event header;
@@ -81,6 +109,11 @@ TclInterpreter::TclInterpreter() : interp_(nullptr) {
     }();
     (void)found;
     interp_ = Tcl_CreateInterp();
+    if (use_private_library(interp_) != TCL_OK) {
+        const std::string message = result_text(interp_);
+        Tcl_DeleteInterp(interp_);
+        throw InstallerError(message);
+    }
     if (Tcl_Init(interp_) != TCL_OK || confine_tcl_packages(interp_) != TCL_OK ||
         Tk_Init(interp_) != TCL_OK) {
         const std::string message = "The window system cannot be started: " + result_text(interp_);
@@ -94,19 +127,16 @@ TclInterpreter::~TclInterpreter() {
 }
 
 std::string TclInterpreter::call(const std::vector<std::string>& words) {
-    std::vector<Tcl_Obj*> objects;
-    objects.reserve(words.size());
-    for (const std::string& word : words) {
-        Tcl_Obj* object = new_string(word);
-        Tcl_IncrRefCount(object);
-        objects.push_back(object);
+    if (evaluate(interp_, words, std::nullopt, {}) != TCL_OK) {
+        throw InstallerError(result_text(interp_));
     }
-    const int status = Tcl_EvalObjv(interp_, static_cast<Tcl_Size>(objects.size()), objects.data(),
-                                    TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* object : objects) {
-        Tcl_DecrRefCount(object);
-    }
-    if (status != TCL_OK) {
+    return result_text(interp_);
+}
+
+std::string TclInterpreter::call_with_bytes(const std::vector<std::string>& before,
+                                            std::string_view bytes,
+                                            const std::vector<std::string>& after) {
+    if (evaluate(interp_, before, bytes, after) != TCL_OK) {
         throw InstallerError(result_text(interp_));
     }
     return result_text(interp_);

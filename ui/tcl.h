@@ -21,7 +21,8 @@ namespace zv {
 class TclInterpreter {
   public:
     // Creates the interpreter and loads Tk; the root window "." exists afterwards. Throws
-    // InstallerError when Tk cannot start (for example without a display).
+    // InstallerError when Tk cannot start (for example without a display), and with the damaged
+    // installer's message when the script library that the executable carries is damaged.
     TclInterpreter();
     ~TclInterpreter();
     TclInterpreter(const TclInterpreter&) = delete;
@@ -31,6 +32,11 @@ class TclInterpreter {
     // with Tcl's message on failure.
     std::string call(const std::vector<std::string>& words);
     std::string call(std::initializer_list<std::string_view> words);
+
+    // Evaluates one command whose word after *before* holds *bytes* as binary data (an image, an
+    // archive), followed by *after*. Throws like call().
+    std::string call_with_bytes(const std::vector<std::string>& before, std::string_view bytes,
+                                const std::vector<std::string>& after = {});
 
     // Evaluates a fixed script written in the program (never one with user text in it).
     std::string eval_script(const char* script);

@@ -7,6 +7,10 @@ namespace zv {
 
 void prepare_tcl_runtime() {}
 
+int use_private_library(Tcl_Interp*) {
+    return TCL_OK;
+}
+
 int confine_tcl_packages(Tcl_Interp*) {
     return TCL_OK;
 }

@@ -1,95 +1,69 @@
-// Tcl 8.6 reads its script library (init.tcl, tk.tcl, ttk, the encodings) from disk, and this
-// executable is the whole installer: it carries the library as a packed resource and unpacks it
-// into the run's own folder under the temporary folder (system/run_folder.h) for as long as the
-// process runs.
+// The executable is the whole installer: it carries Tcl's and Tk's script library (init.tcl and
+// the scripts it loads, tk.tcl, ttk, msgcat, the code-page encodings) as a ZIP archive in its
+// resources, laid out as tcl_library/ and tk_library/. Tcl's zipfs mounts that archive where it
+// lies in the executable's image: nothing is unpacked, and nothing on disk takes its place.
 #include <tcl.h>
 #include <windows.h>
 
+#include <string_view>
 #include <vector>
 
 #include "install/extract.h"
-#include "install/paths.h"
+#include "install/package.h"
 #include "resources/windows/resource_ids.h"
 #include "system/error.h"
-#include "system/files.h"
-#include "system/run_folder.h"
-#include "system/windows_support.h"
 #include "ui/tcl_runtime.h"
-
-#if TCL_MAJOR_VERSION < 9
-using Tcl_Size = int;
-#endif
 
 namespace zv {
 namespace {
 
-// The bytes of the packed library, part of the executable's image for as long as it runs.
+constexpr const char* MOUNT_POINT = "//zipfs:/app";
+constexpr const char* TCL_LIBRARY_DIR = "//zipfs:/app/tcl_library";
+constexpr const char* TK_LIBRARY_DIR = "//zipfs:/app/tk_library";
+constexpr const char* ENCODING_DIR = "//zipfs:/app/tcl_library/encoding";
+
+// The bytes of the packed library, part of the executable's image for as long as it runs; empty
+// when the executable has none.
 std::string_view packed_library() {
     HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(ZV_TCLTK_LIBRARY_RESOURCE), RT_RCDATA);
     HGLOBAL loaded = found != nullptr ? LoadResource(nullptr, found) : nullptr;
     const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
     if (data == nullptr) {
-        throw InstallerError("The Tcl/Tk script library is missing from the installer.");
+        return {};
     }
     return {static_cast<const char*>(data), SizeofResource(nullptr, found)};
 }
 
-void set_variable(const wchar_t* name, const std::string& value) {
-    // _wputenv_s sets both the C runtime's copy, from which Tcl fills its env array, and the
-    // process environment, which Tcl searches for its library.
-    if (_wputenv_s(name, widen(value).c_str()) != 0) {
-        throw InstallerError("Cannot set the environment variable " + narrow(name));
+// Whether the library is mounted; decided once, before the first interpreter.
+bool library_mounted = false;
+
+void mount_library() {
+    const std::string_view library = packed_library();
+    if (library.empty()) {
+        return;
     }
+    // zipfs reads the archive's directory only; every member is read whole once here, so that a
+    // damaged one is found now rather than as a script error halfway through Tk's start.
+    try {
+        read_archive_in_memory(library);
+    } catch (const InstallerError&) {
+        return;
+    }
+    if (TclZipfs_MountBuffer(nullptr, library.data(), library.size(), MOUNT_POINT, 0) != TCL_OK) {
+        return;
+    }
+    library_mounted = true;
+    // The system encoding is loaded by Tcl_FindExecutable, before any interpreter exists: only
+    // from the library, never from a folder that TCL_LIBRARY names.
+    Tcl_Obj* search_path = Tcl_NewListObj(0, nullptr);
+    Tcl_ListObjAppendElement(nullptr, search_path, Tcl_NewStringObj(ENCODING_DIR, -1));
+    Tcl_SetEncodingSearchPath(search_path);
 }
 
-// The unpacked library, in the run's own folder, which goes when the process ends. Tcl holds no
-// file in it open once an interpreter has started, so it can go while the interpreter still
-// exists.
-class PrivateLibrary {
-  public:
-    PrivateLibrary() : folder_(join_path(run_folder(), "tcl")) {
-        try {
-            unpack();
-        } catch (...) {
-            remove_tree_best_effort(folder_);
-            throw;
-        }
-    }
-    PrivateLibrary(const PrivateLibrary&) = delete;
-    PrivateLibrary& operator=(const PrivateLibrary&) = delete;
-
-    const std::string& folder() const { return folder_; }
-
-  private:
-    void unpack() {
-        create_directories(folder_);
-        // The library unpacks like a payload: member names checked, then every file written.
-        const std::string archive = join_path(folder_, "library.zip");
-        {
-            const std::string_view bytes = packed_library();
-            OutputFile file(archive);
-            file.write(bytes.data(), bytes.size());
-            file.close();
-        }
-        extract_payload(archive, folder_);
-        remove_file_if_exists(archive);
-        set_variable(L"TCL_LIBRARY", join_path(folder_, "tcl8.6"));
-        set_variable(L"TK_LIBRARY", join_path(folder_, "tk8.6"));
-    }
-
-    std::string folder_;
-};
-
-const PrivateLibrary* private_library = nullptr;
-
-// A path as Tcl writes it, with forward slashes.
-std::string tcl_path(std::string path) {
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return path;
+int set_global(Tcl_Interp* interp, const char* name, const char* value) {
+    return Tcl_SetVar2(interp, name, nullptr, value, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) != nullptr
+               ? TCL_OK
+               : TCL_ERROR;
 }
 
 // Runs one command given as its words (never as script text).
@@ -111,21 +85,37 @@ int run(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
 }  // namespace
 
 void prepare_tcl_runtime() {
-    static const PrivateLibrary library;
-    private_library = &library;
+    // zipfs needs Tcl's subsystems, and the encoding search path must be set before
+    // Tcl_FindExecutable loads the system encoding.
+    Tcl_InitSubsystems();
+    mount_library();
+}
+
+int use_private_library(Tcl_Interp* interp) {
+    if (!library_mounted) {
+        Tcl_SetObjResult(interp,
+                         Tcl_NewStringObj(DAMAGED_INSTALLER_MESSAGE.data(),
+                                          static_cast<Tcl_Size>(DAMAGED_INSTALLER_MESSAGE.size())));
+        return TCL_ERROR;
+    }
+    // With tcl_library and tk_library set, Tcl_Init and Tk_Init look nowhere else (not at
+    // TCL_LIBRARY, TK_LIBRARY or beside the executable); an auto_path that exists keeps init.tcl
+    // from taking TCLLIBPATH.
+    if (set_global(interp, "tcl_library", TCL_LIBRARY_DIR) != TCL_OK ||
+        set_global(interp, "tk_library", TK_LIBRARY_DIR) != TCL_OK ||
+        set_global(interp, "auto_path", "") != TCL_OK) {
+        return TCL_ERROR;
+    }
+    return TCL_OK;
 }
 
 int confine_tcl_packages(Tcl_Interp* interp) {
-    if (private_library == nullptr) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("the Tcl/Tk script library is not ready", -1));
-        return TCL_ERROR;
-    }
-    // Tcl would also look beside the executable (its ..\lib), in TCLLIBPATH and in the module
-    // paths from TCL8.x_TM_PATH: the installer runs from folders like Downloads, where anything
-    // may lie, so only the private library may supply Tcl code.
-    const std::string folder = private_library->folder();
+    // init.tcl adds the folder above the executable's (its ..\lib) to the package path, and Tcl
+    // modules are also looked for there and in the folders of TCL9.0_TM_PATH and the like: the
+    // installer runs from folders like Downloads, where anything may lie, so only the carried
+    // library may supply Tcl code.
     if (run(interp, {"set", "::auto_path", ""}) != TCL_OK ||
-        run(interp, {"lappend", "::auto_path", tcl_path(join_path(folder, "tcl8.6"))}) != TCL_OK ||
+        run(interp, {"lappend", "::auto_path", TCL_LIBRARY_DIR, TK_LIBRARY_DIR}) != TCL_OK ||
         run(interp, {"::tcl::tm::path", "list"}) != TCL_OK) {
         return TCL_ERROR;
     }
@@ -138,10 +128,7 @@ int confine_tcl_packages(Tcl_Interp* interp) {
         status = run(interp, {"::tcl::tm::path", "remove", Tcl_GetString(paths[i])});
     }
     Tcl_DecrRefCount(module_paths);
-    if (status != TCL_OK) {
-        return status;
-    }
-    return run(interp, {"::tcl::tm::path", "add", tcl_path(join_path(folder, "tcl8/8.5"))});
+    return status;
 }
 
 }  // namespace zv

@@ -2,5 +2,5 @@
 // that loads them.
 #pragma once
 
-// The packed Tcl/Tk script library (RCDATA), unpacked at run time before Tcl starts.
+// The packed Tcl/Tk script library (RCDATA), a ZIP archive that Tcl mounts where it lies.
 #define ZV_TCLTK_LIBRARY_RESOURCE 101

@@ -2,48 +2,89 @@
 # Builds the third-party libraries of the Windows x64 executable with mingw-w64, from Debian's
 # own packages and source packages, into a prefix outside the clone:
 #
-#   lib/libtcl86.a lib/libtclstub86.a       static Tcl 8.6 (bookworm's tcl8.6 source package)
-#   lib/libtk86.a  lib/libtkstub86.a        static Tk 8.6 (bookworm's tk8.6 source package)
+#   lib/libtcl9*.a lib/libtclstub.a         static Tcl 9 (upstream sources of Debian unstable's
+#                                           tcl9.0 source package)
+#   lib/libtcl9tk9*.a lib/libtkstub.a       static Tk 9 (unstable's tk9.0 source package)
+#   lib/tclConfig.sh lib/tkConfig.sh        their build facts (cmake/windows-deps.cmake reads the
+#                                           library file names there)
 #   lib/libzip.a                            libzip, deflate only (bookworm's libzip source package)
 #   include/                                tcl.h, tk.h and Tk's X11 headers, zip.h, nlohmann/
-#   share/tk8.6/rc/                         Tk's resource folder (tk_base.rc, cursors, bitmaps)
-#   share/tcltk-library.zip                 the trimmed Tcl and Tk script library
+#   share/tk/rc/                            Tk's resource folder (tk_base.rc, cursors, bitmaps)
+#   share/tcltk-library.zip                 the trimmed Tcl and Tk script library, laid out for
+#                                           zipfs: tcl_library/ and tk_library/
+#   bin/wish9*s.exe                         Tk's own static shell (a reference for benchmarks)
 #   versions.txt                            which source package versions went in
 #
-# zlib: exactly one copy is linked, Debian's libz-mingw-w64-dev (/usr/x86_64-w64-mingw32/lib/
-# libz.a). Tcl's static build would otherwise compile its bundled compat/zlib into libtcl86.a and
-# any second zlib in the same link (libzip needs one) would clash with it. Tcl's win/Makefile
-# takes the bundled objects from the ZLIB_OBJS variable and the header from ZLIB_DIR, so the
-# build empties the one and points the other at the mingw system headers; libzip is configured
-# against the same libz.a. Debian's package gets zlib's security fixes, the copy inside Tcl's
-# tarball does not. The script checks afterwards that libtcl86.a defines no zlib symbol.
+# Tcl/Tk 9: Debian's stable release has no 9.0 source package and trixie's answers "not found";
+# unstable carries tcl9.0 and tk9.0. Only the upstream tarballs (*.orig.tar.gz) are built, as
+# they come: Debian's own changes are for its Linux packages, and the suite's .dsc and Debian
+# tarballs are not always there to download. The script reads unstable's Sources index with a
+# private apt configuration, takes whatever version it lists (nothing is pinned) and fetches the
+# two tarballs by name with apt's own downloader, which checks them against the SHA-256 sums of
+# that index.
 #
-# The prefix is /var/cache/zorvik-velnor/windows-deps-<key>, where <key> is a hash of this script
-# and of the toolchain file, so changing either builds a new prefix. ZORVIK_WINDOWS_DEPS chooses
-# another folder (the key is then kept in the folder and a mismatch rebuilds it). A second run
-# over a complete prefix only checks that the packages are installed.
+# zlib: exactly one copy is linked, Debian's libz-mingw-w64-dev (/usr/x86_64-w64-mingw32/lib/
+# libz.a). Tcl's static build would otherwise compile its bundled compat/zlib into libtcl9*.a and
+# any second zlib in the same link (libzip needs one) would clash with it. Tcl's win/Makefile
+# takes the bundled objects from the ZLIB_OBJS variable and the headers from ZLIB_DIR, so the
+# build empties the one and points the other at a folder holding the system's zlib.h and
+# zconf.h; zipfs also includes three of zlib's header-only internals (zutil.h, crc32.h and
+# minizip's crypt.h: macros and tables, no functions), which come from Tcl's copy. libzip is
+# configured against the same libz.a. Debian's package gets zlib's security fixes, the copy
+# inside Tcl's tarball does not. The script checks afterwards that the Tcl and Tk libraries
+# define no zlib symbol.
+#
+# The prefix is /var/cache/zorvik-velnor/windows-deps-<key>-tcl<version>-tk<version>, where <key>
+# is a hash of this script and of the toolchain file (changing either builds a new prefix) and
+# the versions are those built. Once a prefix is complete it is used as it is, without looking at
+# the network; a newer Tcl/Tk in unstable is built when the script or the toolchain changes, or
+# when the cache is empty. ZORVIK_WINDOWS_DEPS chooses another folder (the key is then kept in
+# the folder and a mismatch rebuilds it).
 #
 #   scripts/windows/build-deps.sh                 build if needed; prints the prefix (the only
 #                                                 output on stdout, progress goes to stderr)
-#   scripts/windows/build-deps.sh --print-prefix  only print where the prefix is (no work)
+#   scripts/windows/build-deps.sh --print-prefix  only print where the complete prefix is (no
+#                                                 work; fails when there is none yet)
 #
 # Runs as root on Debian 12 (apt-get install). The only network it uses is Debian's archive:
-# `apt-get source` runs with a private apt configuration, /etc/apt is left alone.
+# apt runs with private configurations, /etc/apt is left alone.
 set -euo pipefail
 
 script=$(readlink -f "${BASH_SOURCE[0]}")
 repo=$(cd "$(dirname "$script")/../.." && pwd)
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
 key=$(cat "$script" "$toolchain" | sha256sum | cut -c1-16)
-prefix=$(realpath -m "${ZORVIK_WINDOWS_DEPS:-/var/cache/zorvik-velnor/windows-deps-$key}")
+cache=/var/cache/zorvik-velnor
 stamp_name=.zorvik-windows-deps
-if [[ $prefix =~ [[:space:]] ]]; then
-    echo "the prefix must not contain white space (Tcl's configure cannot cope): $prefix" >&2
-    exit 2
-fi
+chosen=${ZORVIK_WINDOWS_DEPS:+$(realpath -m "$ZORVIK_WINDOWS_DEPS")}
+
+is_complete() { [[ -f $1/$stamp_name && $(<"$1/$stamp_name") == "$key" ]]; }
+
+# The prefix to use as it is: the chosen folder when complete, or else the newest complete one of
+# this key in the cache. Prints nothing when there is none.
+complete_prefix() {
+    if [[ -n $chosen ]]; then
+        if is_complete "$chosen"; then printf '%s\n' "$chosen"; fi
+        return 0
+    fi
+    local candidate found=()
+    for candidate in "$cache/windows-deps-$key"-*; do
+        [[ -d $candidate && $candidate != *.partial && $candidate != *.work.* ]] || continue
+        if is_complete "$candidate"; then found+=("$candidate"); fi
+    done
+    if ((${#found[@]})); then printf '%s\n' "${found[@]}" | sort -V | tail -n 1; fi
+}
 
 if [[ ${1-} == --print-prefix ]]; then
-    printf '%s\n' "$prefix"
+    prefix=$(complete_prefix)
+    if [[ -n $chosen ]]; then
+        printf '%s\n' "$chosen"
+    elif [[ -n $prefix ]]; then
+        printf '%s\n' "$prefix"
+    else
+        echo "no Windows dependencies built yet: run scripts/windows/build-deps.sh" >&2
+        exit 1
+    fi
     exit 0
 elif [[ $# -gt 0 ]]; then
     echo "usage: $0 [--print-prefix]" >&2
@@ -66,8 +107,9 @@ packages=(
     nlohmann-json3-dev         # header-only JSON, usable as is by the cross compiler
     cmake make                 # libzip's build
     dpkg-dev xz-utils          # apt-get source unpacks and patches with dpkg-source
+    debian-archive-keyring     # the private apt configurations check the archive with it
     tcl8.6                     # Tcl's and Tk's make install run a native tclsh
-    zip                        # packs the script library
+    zip unzip                  # Tcl's and Tk's builds pack their script library; so does this
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -82,39 +124,46 @@ if ((${#missing[@]})); then
 fi
 
 # --- up to date? ----------------------------------------------------------------------------
-is_complete() { [[ -f $prefix/$stamp_name && $(<"$prefix/$stamp_name") == "$key" ]]; }
+mkdir -p "$cache"
+if [[ -n $chosen ]]; then
+    mkdir -p "$(dirname "$chosen")"
+    exec 9>"$chosen.lock"
+else
+    exec 9>"$cache/windows-deps-$key.lock"
+fi
+flock 9 # one build per key at a time; a second caller waits and then finds it complete
 
-mkdir -p "$(dirname "$prefix")"
-exec 9>"$prefix.lock"
-flock 9 # one build per prefix at a time; a second caller waits and then finds it complete
-
-if is_complete; then
+prefix=$(complete_prefix)
+if [[ -n $prefix ]]; then
     log "up to date: $prefix"
     printf '%s\n' "$prefix"
     exit 0
 fi
-if [[ -e $prefix ]]; then
-    # Only ever remove a folder this script made.
-    if [[ -f $prefix/$stamp_name || -z $(ls -A "$prefix") ]]; then
-        log "removing stale $prefix"
-        rm -rf "$prefix"
-    else
-        log "refusing to replace $prefix: it exists and was not made by this script"
-        exit 1
-    fi
-fi
 
 started=$SECONDS
-stage=$prefix.partial
-work=$(mktemp -d "$prefix.work.XXXXXX")
-trap 'rm -rf "$work" "$stage"' EXIT # $stage is gone once it became $prefix
-rm -rf "$stage"
-mkdir -p "$stage"
+work=$(mktemp -d "${chosen:-$cache/windows-deps-$key}.work.XXXXXX")
+stage=
+trap 'rm -rf "$work" ${stage:+"$stage"}' EXIT # $stage is gone once it became $prefix
 
 # --- sources --------------------------------------------------------------------------------
-apt_dir=$work/apt
-mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-cat >"$apt_dir/parts/bookworm-src.sources" <<EOF
+# private_apt NAME: apt options for a configuration of its own in $work/apt-NAME, whose source
+# list is $work/apt-NAME/parts/NAME.sources.
+private_apt() {
+    local dir=$work/apt-$1
+    mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
+    apt_options=(
+        -o "Dir::Etc::SourceList=/dev/null"
+        -o "Dir::Etc::SourceParts=$dir/parts"
+        -o "Dir::State::Lists=$dir/lists"
+        -o "Dir::Cache=$dir/cache"
+        -o "APT::Sandbox::User=root"
+        -o "Acquire::Languages=none"
+    )
+    sources_file=$dir/parts/$1.sources
+}
+private_apt bookworm
+bookworm_apt=("${apt_options[@]}")
+cat >"$sources_file" <<EOF
 Types: deb-src
 URIs: $debian_mirror
 Suites: bookworm bookworm-updates
@@ -127,24 +176,51 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-private_apt=(
-    -o "Dir::Etc::SourceList=/dev/null"
-    -o "Dir::Etc::SourceParts=$apt_dir/parts"
-    -o "Dir::State::Lists=$apt_dir/lists"
-    -o "Dir::Cache=$apt_dir/cache"
-    -o "APT::Sandbox::User=root"
-    -o "Acquire::Languages=none"
-)
-log "fetching source packages"
+private_apt sid
+sid_apt=("${apt_options[@]}")
+cat >"$sources_file" <<EOF
+Types: deb-src
+URIs: $debian_mirror
+Suites: sid
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+
+log "fetching sources"
 mkdir -p "$work/src"
 (
-    apt-get "${private_apt[@]}" update
+    apt-get "${bookworm_apt[@]}" update
+    apt-get "${sid_apt[@]}" update
+    # Every file of the two source packages: 'URI' NAME SIZE SHA256:SUM, from the Sources index.
+    apt-get "${sid_apt[@]}" source --print-uris tcl9.0 tk9.0 | grep "^'" >"$work/tcltk.uris"
     cd "$work/src"
-    apt-get "${private_apt[@]}" source tcl8.6 tk8.6 libzip
+    apt-get "${bookworm_apt[@]}" source libzip
 ) >"$work/sources.log" 2>&1 || {
     tail -n 40 "$work/sources.log" >&2
     exit 1
 }
+
+# fetch_orig PACKAGE: downloads PACKAGE's upstream tarball into $work/src, checked against the
+# index's SHA-256, unpacks it and prints the folder it made.
+fetch_orig() {
+    local uri name sum folder
+    read -r uri name _ sum < <(grep -E "^'[^']*/$1_[^' ]*\.orig\.tar\.gz' " "$work/tcltk.uris") ||
+        true
+    if [[ -z ${sum-} || $sum != SHA256:* ]]; then
+        log "unstable's Sources index lists no upstream tarball with a SHA-256 for $1"
+        exit 1
+    fi
+    /usr/lib/apt/apt-helper -o APT::Sandbox::User=root download-file "${uri//\'/}" \
+        "$work/src/$name" "$sum" >>"$work/sources.log" 2>&1 || {
+        tail -n 20 "$work/sources.log" >&2
+        exit 1
+    }
+    folder=$(tar -tzf "$work/src/$name" | head -n 1 | cut -d/ -f1)
+    tar -xzf "$work/src/$name" -C "$work/src"
+    printf '%s\n' "$work/src/$folder"
+}
+tcl_src=$(fetch_orig tcl9.0)
+tk_src=$(fetch_orig tk9.0)
 
 one_dir() { # the single folder matching a glob, or fail
     local matches=("$@")
@@ -154,55 +230,90 @@ one_dir() { # the single folder matching a glob, or fail
     fi
     printf '%s\n' "${matches[0]}"
 }
-tcl_src=$(one_dir "$work"/src/tcl8.6-*/)
-tk_src=$(one_dir "$work"/src/tk8.6-*/)
 zip_src=$(one_dir "$work"/src/libzip-*/)
-(cd "$work/src" && for dsc in *.dsc; do echo "${dsc%.dsc}"; done) >"$stage/versions.txt"
+
+# The upstream versions name the prefix: "9.0.4" from tcl9.0.4/ and tk9.0.4/.
+tcl_version=$(basename "$tcl_src" | sed -n 's/^tcl\([0-9][0-9.]*\)$/\1/p')
+tk_version=$(basename "$tk_src" | sed -n 's/^tk\([0-9][0-9.]*\)$/\1/p')
+if [[ -z $tcl_version || -z $tk_version ]]; then
+    log "unexpected source folders: $tcl_src $tk_src"
+    exit 1
+fi
+prefix=${chosen:-$cache/windows-deps-$key-tcl$tcl_version-tk$tk_version}
+if [[ $prefix =~ [[:space:]] ]]; then
+    log "the prefix must not contain white space (Tcl's configure cannot cope): $prefix"
+    exit 2
+fi
+if [[ -e $prefix ]]; then
+    # Only ever remove a folder this script made.
+    if [[ -f $prefix/$stamp_name || -z $(ls -A "$prefix") ]]; then
+        log "removing stale $prefix"
+        rm -rf "$prefix"
+    else
+        log "refusing to replace $prefix: it exists and was not made by this script"
+        exit 1
+    fi
+fi
+stage=$prefix.partial
+rm -rf "$stage"
+mkdir -p "$stage"
+{
+    # The Debian versions of the source packages whose files went in.
+    sed -n "s/^'[^']*' \(tcl9\.0_[^ ]*\)\.dsc .*/\1/p; s/^'[^']*' \(tk9\.0_[^ ]*\)\.dsc .*/\1/p" \
+        "$work/tcltk.uris"
+    (cd "$work/src" && for dsc in *.dsc; do echo "${dsc%.dsc}"; done)
+} >"$stage/versions.txt"
 
 # --- Tcl ------------------------------------------------------------------------------------
 export CC=$triplet-gcc-posix
-tcl_make=(
-    TCL_EXE=tclsh8.6               # the native tclsh runs the install helpers
-    ZLIB_OBJS=                     # no bundled zlib objects in libtcl86.a ...
-    "ZLIB_DIR=$mingw_root/include" # ... and zlib.h from libz-mingw-w64-dev
-)
-log "building Tcl ($(basename "$tcl_src"))"
+zlib_include=$work/zlib-include
+mkdir -p "$zlib_include/contrib/minizip"
+cp "$mingw_root/include/zlib.h" "$mingw_root/include/zconf.h" "$zlib_include/"
+cp "$tcl_src/compat/zlib/zutil.h" "$tcl_src/compat/zlib/crc32.h" "$zlib_include/"
+cp "$tcl_src/compat/zlib/contrib/minizip/crypt.h" "$zlib_include/contrib/minizip/"
+log "building Tcl $tcl_version"
 mkdir -p "$work/build/tcl"
 (
     cd "$work/build/tcl"
-    # ZLIB_LIBS is what Tcl's Makefile links tclsh with for zlib (a DLL in shared builds).
-    ZLIB_LIBS=$zlib_a "$tcl_src/win/configure" --host=$triplet --prefix="$stage" \
-        --enable-64bit --disable-shared --enable-threads >"$work/tcl-configure.log" 2>&1
+    "$tcl_src/win/configure" --host=$triplet --prefix="$stage" \
+        --enable-64bit --disable-shared >"$work/tcl-configure.log" 2>&1
+    # tclsh links the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
+    tcl_make=(
+        TCL_EXE=tclsh8.6                 # the native tclsh runs the install helpers
+        ZLIB_OBJS=                       # no bundled zlib objects in the library ...
+        "ZLIB_DIR=$zlib_include"         # ... and the system's zlib.h
+        "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a"
+    )
     make -j$jobs "${tcl_make[@]}" binaries >"$work/tcl-make.log" 2>&1
-    make "${tcl_make[@]}" install-binaries install-libraries >"$work/tcl-install.log" 2>&1
+    make "${tcl_make[@]}" install-binaries install-headers >"$work/tcl-install.log" 2>&1
 ) || {
     tail -n 40 "$work"/tcl-*.log >&2
     exit 1
 }
 
 # --- Tk -------------------------------------------------------------------------------------
-log "building Tk ($(basename "$tk_src"))"
+log "building Tk $tk_version"
 mkdir -p "$work/build/tk"
 (
     cd "$work/build/tk"
     "$tk_src/win/configure" --host=$triplet --prefix="$stage" --with-tcl="$work/build/tcl" \
-        --enable-64bit --disable-shared --enable-threads >"$work/tk-configure.log" 2>&1
+        --enable-64bit --disable-shared >"$work/tk-configure.log" 2>&1
     # wish links the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
-    tk_libs=$(sed -n 's/^LIBS\t*= *//p' Makefile)
-    tk_make=(TCL_EXE=tclsh8.6 "LIBS=$tk_libs $zlib_a")
+    tk_make=(TCL_EXE=tclsh8.6 "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a")
     make -j$jobs "${tk_make[@]}" binaries >"$work/tk-make.log" 2>&1
     make "${tk_make[@]}" install-binaries install-libraries >"$work/tk-install.log" 2>&1
 ) || {
     tail -n 40 "$work"/tk-*.log >&2
     exit 1
 }
-mkdir -p "$stage/share/tk8.6"
-cp -r "$tk_src/win/rc" "$stage/share/tk8.6/rc"
+mkdir -p "$stage/share/tk"
+cp -r "$tk_src/win/rc" "$stage/share/tk/rc"
 
 # --- libzip ---------------------------------------------------------------------------------
 log "building libzip ($(basename "$zip_src"))"
 (
-    cmake -S "$zip_src" -B "$work/build/libzip" --toolchain "$toolchain" \
+    # The toolchain file looks for the prefix, which is still being made.
+    ZORVIK_WINDOWS_DEPS=$stage cmake -S "$zip_src" -B "$work/build/libzip" --toolchain "$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" \
         -DBUILD_SHARED_LIBS=OFF \
         -DZLIB_INCLUDE_DIR="$mingw_root/include" -DZLIB_LIBRARY="$zlib_a" \
@@ -222,31 +333,54 @@ log "building libzip ($(basename "$zip_src"))"
 # Only its headers: never put /usr/include itself on the cross compiler's path.
 cp -r /usr/include/nlohmann "$stage/include/nlohmann"
 
+# --- nlohmann-json --------------------------------------------------------------------------
+# Only its headers: never put /usr/include itself on the cross compiler's path.
+cp -r /usr/include/nlohmann "$stage/include/nlohmann"
+
 # --- one zlib -------------------------------------------------------------------------------
+config_value() { sed -n "s/^$2='\(.*\)'\$/\1/p" "$stage/lib/$1"; }
+tcl_lib=$stage/lib/$(config_value tclConfig.sh TCL_LIB_FILE)
+tk_lib=$stage/lib/$(config_value tkConfig.sh TK_LIB_FILE)
 nm_defined() { $triplet-nm --defined-only -g "$1" 2>/dev/null | awk '$2 ~ /^[TDBR]$/ {print $3}'; }
-if nm_defined "$stage/lib/libtcl86.a" | grep -qxE 'deflate|inflate|crc32|adler32'; then
-    log "libtcl86.a still carries its own zlib"
-    exit 1
-fi
+for archive in "$tcl_lib" "$tk_lib"; do
+    if [[ ! -f $archive ]]; then
+        log "missing $archive"
+        exit 1
+    fi
+    if nm_defined "$archive" | grep -qxE 'deflate|inflate|crc32|adler32|get_crc_table'; then
+        log "$(basename "$archive") carries a zlib of its own"
+        exit 1
+    fi
+done
 
 # --- the script library ---------------------------------------------------------------------
-# What a static Tcl/Tk needs on disk: Tcl's init.tcl and the scripts it loads on demand (through
-# tclIndex), msgcat (tk.tcl asks for it), Tk's scripts with ttk. Without time zone data, message
-# catalogues, demos and images. Encodings: Tcl names the system encoding "cp<ANSI code page>"
-# (cp1252 on Western Windows) and loads it from encoding/; utf-8, unicode and iso8859-1 are built
-# in. So the library keeps the code pages Windows uses as ANSI code page, nothing else.
+# What the executable mounts with zipfs, laid out as Tcl's and Tk's own builds pack it for
+# zipfs (they attach it to tclsh and wish): Tcl's init.tcl and the scripts it loads on demand
+# (through tclIndex), msgcat (tk.tcl asks for it), Tk's scripts with ttk, the licences. Without
+# time zone data, message catalogues, demos, images and the other bundled packages.
+# Encodings: on Windows 10 1903 and newer Tcl's system encoding is utf-8, which is built in;
+# older systems name it "cp<ANSI code page>" (cp1252 on Western Windows), loaded from encoding/.
+# So the library keeps the code pages Windows uses as ANSI code page, nothing else.
 log "packing the script library"
-lib=$work/library
-tcl_lib=$stage/lib/tcl8.6
-tk_lib=$stage/lib/tk8.6
-mkdir -p "$lib/tcl8.6/encoding" "$lib/tcl8/8.5" "$lib/tk8.6/ttk"
-cp "$tcl_lib"/*.tcl "$tcl_lib/tclIndex" "$lib/tcl8.6/"
-for cp in 874 932 936 949 950 1250 1251 1252 1253 1254 1255 1256 1257 1258; do
-    cp "$tcl_lib/encoding/cp$cp.enc" "$lib/tcl8.6/encoding/"
+for built in "$work/build/tcl" "$work/build/tk"; do
+    zips=("$built"/*.zip)
+    if [[ ${#zips[@]} -ne 1 || ! -f ${zips[0]} ]]; then
+        log "expected one script library archive in $built, found: ${zips[*]}"
+        exit 1
+    fi
+    unzip -q -o "${zips[0]}" -d "$work/built-$(basename "$built")"
 done
-cp "$stage"/lib/tcl8/8.5/msgcat-*.tm "$lib/tcl8/8.5/"
-cp "$tk_lib"/*.tcl "$tk_lib/tclIndex" "$lib/tk8.6/"
-cp "$tk_lib"/ttk/*.tcl "$lib/tk8.6/ttk/"
+from_tcl=$work/built-tcl/tcl_library
+from_tk=$work/built-tk/tk_library
+lib=$work/library
+mkdir -p "$lib/tcl_library/encoding" "$lib/tcl_library/msgcat" "$lib/tk_library/ttk"
+cp "$from_tcl"/*.tcl "$from_tcl/tclIndex" "$from_tcl/license.terms" "$lib/tcl_library/"
+cp "$from_tcl"/msgcat/*.tcl "$lib/tcl_library/msgcat/"
+for cp in 874 932 936 949 950 1250 1251 1252 1253 1254 1255 1256 1257 1258; do
+    cp "$from_tcl/encoding/cp$cp.enc" "$lib/tcl_library/encoding/"
+done
+cp "$from_tk"/*.tcl "$from_tk/tclIndex" "$from_tk/license.terms" "$lib/tk_library/"
+cp "$from_tk"/ttk/*.tcl "$lib/tk_library/ttk/"
 # Fixed times and order: the same sources give the same bytes.
 find "$lib" -exec touch -h -d '2000-01-01 00:00:00 UTC' {} +
 (cd "$lib" && find . -type f | LC_ALL=C sort | sed 's|^\./||' |

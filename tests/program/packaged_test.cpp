@@ -1,7 +1,5 @@
 // The packaged installer as a user gets it: one file, copied alone into an empty folder.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,9 +9,6 @@
 #include "install/package.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
-#include "system/run_folder.h"
-
-extern char** environ;
 
 namespace zv::test {
 namespace {
@@ -32,13 +27,11 @@ std::string download(const Sandbox& sandbox, const std::string& bytes) {
     return program;
 }
 
-// The run folders left in the sandbox's temporary folder.
-std::vector<std::string> run_folders(const Sandbox& sandbox) {
+// What lies in the sandbox's temporary folder: the installer never writes there.
+std::vector<std::string> temp_entries(const Sandbox& sandbox) {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(sandbox.path("temp"))) {
-        if (run_folder_owner(entry.path().filename().string())) {
-            found.push_back(entry.path().filename().string());
-        }
+        found.push_back(entry.path().filename().string());
     }
     return found;
 }
@@ -71,7 +64,7 @@ TEST(PackagedInstaller, InstallsAloneAndLeavesAWholeCopyThatUninstallsAndRepairs
     }
     EXPECT_EQ(read_file(target + "/Zorvik Uninstall.exe"), packaged);
     EXPECT_EQ(fs::directory_iterator(sandbox.path("Downloads"))->path(), fs::path(program));
-    EXPECT_TRUE(run_folders(sandbox).empty());
+    EXPECT_TRUE(temp_entries(sandbox).empty());
 
     // The copy is the complete installer: it repairs a damaged installation by itself...
     fs::remove(target + "/apps/Zorvik Kelvane.exe");
@@ -84,7 +77,8 @@ TEST(PackagedInstaller, InstallsAloneAndLeavesAWholeCopyThatUninstallsAndRepairs
     run = run_program(target + "/Zorvik Uninstall.exe", {"--uninstall", "--quiet", target});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_TRUE(eventually([&] { return !exists(target); }));
-    EXPECT_TRUE(run_folders(sandbox).empty());
+    // The script that removed the folder after the uninstaller ended removes itself too.
+    EXPECT_TRUE(eventually([&] { return temp_entries(sandbox).empty(); }));
 }
 
 TEST(PackagedInstaller, ReadsOnlyWhatItCarriesNeverFilesBesideIt) {
@@ -135,7 +129,7 @@ TEST(PackagedInstaller, ADamagedDownloadFailsBeforeTouchingTheTarget) {
         EXPECT_EQ(read_file(target + "/config/zorvik_kelvane_prefs.json"), "{\"language\": \"de\"}")
             << what;
         EXPECT_FALSE(exists(sandbox.path("Fresh"))) << what;
-        EXPECT_TRUE(run_folders(sandbox).empty()) << what;
+        EXPECT_TRUE(temp_entries(sandbox).empty()) << what;
     }
 }
 
@@ -152,30 +146,6 @@ TEST(PackagedInstaller, ADamagedCopyStillUninstalls) {
     const RunResult run = run_program(copy, {"--uninstall", "--quiet", target});
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_TRUE(eventually([&] { return !exists(target); }));
-}
-
-// The id of a process that has ended.
-std::uint64_t ended_process_id() {
-    pid_t pid = 0;
-    char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-    EXPECT_EQ(posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return static_cast<std::uint64_t>(pid);
-}
-
-TEST(PackagedInstaller, SweepsTheFoldersOfRunsThatDidNotEndNormally) {
-    Sandbox sandbox;
-    const std::string program = download(sandbox, read_file(packaged_installer_program()));
-    const std::string crashed = run_folder_name({ended_process_id(), 12345});
-    const std::string running = run_folder_name(current_run_owner());
-    for (const std::string& name : {crashed, running}) {
-        write_file(sandbox.path("temp/" + name + "/resources/zorvik_quor_workspace_logo_120.png"),
-                   "png");
-    }
-    const RunResult run = run_program(program, {"--smoke-install", sandbox.path("Zorvik Velnor")});
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run_folders(sandbox), std::vector<std::string>{running});
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iomanip>
 #include <map>
+#include <sstream>
 
 #include "app/single_instance.h"
+#include "install/identity.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "system/instance_lock.h"
+#include "system/registry.h"
 
 namespace zv::test {
 namespace {
@@ -67,23 +71,77 @@ TEST(SmokeInstall, FolderArgumentForms) {
     const std::string work = sandbox.path("work");
     fs::create_directories(work);
 
+    // A relative folder is made absolute against the current folder before anything is
+    // installed, so the marker line, the marker file and the uninstall entry name it absolutely.
+    const auto uninstall_command = [&] {
+        const std::string registry = read_file(
+            sandbox.path("home/.local/share/zorvik-velnor/registry/HKEY_CURRENT_USER.reg"));
+        const std::size_t start = registry.find("\"UninstallString\"=");
+        return registry.substr(start, registry.find('\r', start) - start);
+    };
+    const std::string uninstaller = "\\\"" + work + "/Zorvik Uninstall.exe\\\"";
     RunResult run = run_program(installer_program(), {"--smoke-install", ""}, work);
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=.\n");
-    EXPECT_EQ(read_file(work + "/config/install_location.txt"), ".");
-
-    run = run_program(installer_program(), {"--smoke-install", "--quiet"}, work);
-    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=--quiet\n");
-    EXPECT_TRUE(exists(work + "/--quiet/apps/Zorvik Quor.exe"));
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + work + "\n");
+    EXPECT_EQ(read_file(work + "/config/install_location.txt"), work);
+    EXPECT_EQ(uninstall_command(),
+              "\"UninstallString\"=\"" + uninstaller + " --uninstall \\\"" + work + "\\\"\"");
 
     run = run_program(installer_program(), {"--smoke-install", "sub//dir/./"}, work);
-    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=sub/dir\n");
-    EXPECT_EQ(read_file(work + "/sub/dir/config/install_location.txt"), "sub/dir");
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + work + "/sub/dir\n");
+    EXPECT_EQ(read_file(work + "/sub/dir/config/install_location.txt"), work + "/sub/dir");
 
-    run = run_program(installer_program(), {"--smoke-install"}, work);
+    // An option is never taken for the folder.
+    run = run_program(installer_program(), {"--smoke-install", "--quiet", "sub"}, work);
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + work + "/sub\n");
+    EXPECT_TRUE(exists(work + "/sub/apps/Zorvik Quor.exe"));
+
+    run = run_program(installer_program(), {"--smoke-install", "--quiet"}, work);
     const std::string default_dir = sandbox.path("home/AppData/Local/Programs/Zorvik Velnor");
     EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + default_dir + "\n");
     EXPECT_TRUE(exists(default_dir + "/Zorvik Uninstall.exe"));
+    EXPECT_FALSE(exists(work + "/--quiet"));
+
+    run = run_program(installer_program(), {"--smoke-install"}, work);
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + default_dir + "\n");
+}
+
+// The entry that the program list runs for an installation made with "--smoke-install --quiet"
+// removes that installation, and only that one.
+TEST(SmokeInstall, AnInstallationMadeWithAnOptionAfterTheModeUninstallsItself) {
+    Sandbox sandbox;
+    const std::string other = sandbox.path("home/AppData/Local/Programs/Zorvik Velnor");
+    ASSERT_EQ(run_program(installer_program(), {"--smoke-install", other}).exit_status, 0);
+    const std::string work = sandbox.path("work");
+    fs::create_directories(work);
+    const RunResult install =
+        run_program(installer_program(), {"--smoke-install", "--quiet", "Zorvik Velnor"}, work);
+    ASSERT_EQ(install.exit_status, 0) << install.err;
+    const std::string target = work + "/Zorvik Velnor";
+    EXPECT_EQ(install.out, "SMOKE_INSTALL_OK=" + target + "\n");
+
+    // The quiet uninstall command that the entry holds: its arguments, as the program list runs
+    // them.
+    const auto values = registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY);
+    ASSERT_TRUE(values.has_value());
+    std::string command;
+    for (const RegistryValue& value : *values) {
+        if (value.name == "QuietUninstallString") {
+            command = std::get<std::string>(value.data);
+        }
+    }
+    const std::string program_part = "\"" + target + "/Zorvik Uninstall.exe\" ";
+    ASSERT_EQ(command.rfind(program_part, 0), 0u) << command;
+    std::vector<std::string> arguments;
+    std::istringstream words(command.substr(program_part.size()));
+    for (std::string word; words >> std::quoted(word);) {
+        arguments.push_back(word);
+    }
+    EXPECT_EQ(arguments, (std::vector<std::string>{"--uninstall", "--quiet", target}));
+    const RunResult uninstall = run_program(installer_program(), arguments);
+    EXPECT_EQ(uninstall.exit_status, 0) << uninstall.out;
+    EXPECT_FALSE(exists(target));
+    EXPECT_TRUE(exists(other + "/apps/Zorvik Quor.exe"));
 }
 
 TEST(SmokeInstall, AFolderWithAwkwardCharactersIsUsedExactly) {
@@ -142,6 +200,36 @@ TEST(SmokeInstall, RunFromTheInstalledCopyDoesNotCopyItselfOntoItself) {
         run_program(target + "/Zorvik Uninstall.exe", {"--smoke-install", target});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(fs::last_write_time(target + "/Zorvik Uninstall.exe"), before);
+}
+
+// A root-level copy that is a hard link to its source, in a folder whose user may not replace
+// entries, fails with the compatibility message; the source keeps its contents.
+TEST(SmokeInstall, ALinkedRootCopyThatCannotBeReplacedFailsWithTheCompatibilityMessage) {
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root to run the program as another user";
+    }
+    Sandbox sandbox;
+    const std::string target = sandbox.path("Zorvik Velnor");
+    ASSERT_EQ(run_program(installer_program(), {"--smoke-install", target}).exit_status, 0);
+    fs::remove(target + "/Zorvik Velnor.exe");
+    fs::create_hard_link(target + "/apps/Zorvik Quor.exe", target + "/Zorvik Velnor.exe");
+    const std::string source = read_file(target + "/apps/Zorvik Quor.exe");
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.root())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    ::chmod(sandbox.root().c_str(), 0755);
+    ::chmod(target.c_str(), 0555);
+
+    const RunResult run =
+        run_program("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                         installer_program(), "--smoke-install", target});
+    ::chmod(target.c_str(), 0755);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Cannot update compatibility EXE:\n" + target +
+                           "/Zorvik Velnor.exe\n\nClose Zorvik apps and any window using this "
+                           "file, then run the installer again.\n");
+    EXPECT_EQ(read_file(target + "/apps/Zorvik Quor.exe"), source);
+    EXPECT_EQ(read_file(target + "/Zorvik Velnor.exe"), source);
 }
 
 TEST(SmokeInstall, AnUnwritableTargetFailsForAnOrdinaryUser) {

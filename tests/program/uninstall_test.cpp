@@ -125,6 +125,108 @@ TEST_F(SmokeInstalled, RefusedFolderPrintsOneMarkerLineAndChangesNothing) {
     expect_user_files_kept();
 }
 
+// Whether this process may mount file systems in a mount namespace of its own, which ends with
+// the processes in it.
+bool can_mount_privately() {
+    return ::geteuid() == 0 && exists("/usr/bin/unshare") &&
+           run_program("/usr/bin/unshare", {"--mount", "--propagation", "private", "true"})
+                   .exit_status == 0;
+}
+
+// Runs *command* (a shell script; its arguments are $1, $2, ...) in a mount namespace of its own.
+RunResult run_in_mount_namespace(const std::string& command,
+                                 const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {"--mount", "--propagation", "private", "/bin/sh",
+                                      "-c",      command,         "sh"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return run_program("/usr/bin/unshare", words);
+}
+
+// The process that runs the deferred-removal script, or 0.
+pid_t removal_script_process() {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string cmdline;
+        try {
+            cmdline = read_file(entry.path().string() + "/cmdline");
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (cmdline.rfind(std::string("/bin/sh") + '\0', 0) == 0 &&
+            cmdline.find("/zorvik_uninstall_") != std::string::npos) {
+            return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+        }
+    }
+    return 0;
+}
+
+// A file system mounted on a folder inside the installation is neither entered nor removed: a
+// second mount of a folder of the same file system (whose files have the device of the folder
+// around them) and a file system of its own. The mounted folder stays, with the folders above it.
+TEST_F(SmokeInstalled, RemovalNeverCrossesIntoAMountedFileSystem) {
+    if (!can_mount_privately()) {
+        GTEST_SKIP() << "needs root to mount in a private mount namespace";
+    }
+    const std::string mount_point = target_ + "/apps/volume";
+    fs::create_directories(mount_point);
+    write_file(sandbox_.path("volume/data.txt"), "user data");
+    const struct {
+        const char* what;
+        const char* mount;
+    } mounts[] = {
+        {"bind mount", "mount --bind \"$1\" \"$2\""},
+        {"tmpfs", "mount -t tmpfs zorvik-test \"$2\" && cp \"$1/data.txt\" \"$2/\""},
+    };
+    for (const auto& m : mounts) {
+        ASSERT_EQ(run_program(installer_program(), {"--smoke-install", target_}).exit_status, 0);
+        // The uninstall runs while the file system is mounted, then shows what it left there.
+        const RunResult run = run_in_mount_namespace(
+            std::string(m.mount) +
+                " && \"$3\" --uninstall --quiet \"$4\"; status=$?; cat \"$2/data.txt\"; exit "
+                "$status",
+            {sandbox_.path("volume"), mount_point, installer_program(), target_});
+        EXPECT_EQ(run.exit_status, 0) << m.what << ": " << run.err;
+        EXPECT_EQ(run.out, "user data") << m.what;
+        EXPECT_TRUE(fs::is_directory(mount_point)) << m.what;
+        EXPECT_FALSE(exists(target_ + "/apps/Zorvik Quor.exe")) << m.what;
+        EXPECT_FALSE(exists(target_ + "/config")) << m.what;
+        EXPECT_FALSE(has_entry());
+    }
+    EXPECT_EQ(read_file(sandbox_.path("volume/data.txt")), "user data");
+    expect_user_files_kept();
+}
+
+// The same for the script that removes the folder after the installed uninstaller has exited: it
+// keeps trying while the mount is there, and removes the rest once it is gone.
+TEST_F(SmokeInstalled, DeferredRemovalNeverCrossesIntoAMountedFileSystem) {
+    if (!can_mount_privately() || !exists("/usr/bin/nsenter")) {
+        GTEST_SKIP() << "needs root to mount in a private mount namespace";
+    }
+    const std::string mount_point = target_ + "/apps/volume";
+    fs::create_directories(mount_point);
+    write_file(sandbox_.path("volume/data.txt"), "user data");
+    // The script started by the uninstaller stays in the uninstaller's mount namespace.
+    const RunResult run = run_in_mount_namespace(
+        "mount --bind \"$1\" \"$2\" && exec \"$3\" --uninstall --quiet \"$4\"",
+        {sandbox_.path("volume"), mount_point, target_ + "/Zorvik Uninstall.exe", target_});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_TRUE(eventually([&] {
+        return !exists(target_ + "/Zorvik Uninstall.exe") && !exists(target_ + "/config");
+    }));
+    const pid_t script = removal_script_process();
+    ASSERT_NE(script, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // one more attempt
+    EXPECT_EQ(read_file(sandbox_.path("volume/data.txt")), "user data");
+    EXPECT_TRUE(fs::is_directory(mount_point));
+
+    const RunResult unmount = run_program(
+        "/usr/bin/nsenter", {"--target", std::to_string(script), "--mount", "umount", mount_point});
+    EXPECT_EQ(unmount.exit_status, 0) << unmount.err;
+    EXPECT_TRUE(eventually(
+        [&] { return !exists(target_) && !holds_removal_script(sandbox_.path("temp")); }));
+    EXPECT_EQ(read_file(sandbox_.path("volume/data.txt")), "user data");
+    expect_removed();
+}
+
 // Without a window system the question cannot be asked, so nothing may be removed.
 TEST_F(SmokeInstalled, InteractiveUninstallWithoutADisplayFailsAndChangesNothing) {
     ScopedEnv no_display("DISPLAY", std::nullopt);

@@ -109,6 +109,17 @@ std::map<std::string, fs::file_time_type> file_times(const std::string& folder) 
     return times;
 }
 
+std::map<std::string, std::string> files_below(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), folder).generic_string()] =
+                read_file(entry.path().string());
+        }
+    }
+    return files;
+}
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& working_dir) {
     char out_template[] = "/tmp/zv-out-XXXXXX";

@@ -46,6 +46,21 @@ bool exists(const std::string& path);
 // Modification times of the files below *folder*, by path.
 std::map<std::string, std::filesystem::file_time_type> file_times(const std::string& folder);
 
+// The contents of the files below *folder*, by their path relative to it ("/"-separated).
+std::map<std::string, std::string> files_below(const std::string& folder);
+
+// The same small payload written by each of several real ZIP writers
+// (tests/fixtures/make-writer-payloads.sh): <writer>.zip in writer_payloads_dir(), and beside it
+// <writer>.expected/, the files an installation of it holds below the installation folder.
+inline std::string writer_payloads_dir() {
+    return ZV_WRITER_PAYLOADS;
+}
+inline const std::vector<std::string>& zip_writers() {
+    static const std::vector<std::string> writers = {"info-zip", "info-zip-streamed", "bsdtar",
+                                                     "7zip", "python-stream"};
+    return writers;
+}
+
 struct RunResult {
     int exit_status = -1;
     std::string out;
@@ -65,6 +80,11 @@ inline std::string installer_program() {
 // The packaged installer, which carries the demo payload and assets in its own file.
 inline std::string packaged_installer_program() {
     return ZV_PACKAGED_PROGRAM;
+}
+
+// The program that make_package packs into a packaged installer.
+inline std::string package_stub_program() {
+    return ZV_PACKAGE_STUB;
 }
 
 // The tool that makes a packaged installer (resources/make_package.cpp).

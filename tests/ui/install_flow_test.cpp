@@ -266,15 +266,33 @@ TEST_F(InstallFlow, BrowseTakesThePickedFolderAndClearsTheConfirmation) {
     EXPECT_EQ(first_folder, fs::path(default_folder()).parent_path().string());
     EXPECT_EQ(tcl().get_var(window_vars::FOLDER), default_folder());
 
-    // Picking a folder puts it into the entry as it is, without the product name appended.
+    // A picked folder gets the product's own folder inside it, unless it bears the product's
+    // name already (in any letter case).
+    std::string pick;
     answerer_->on(chooser, [&] {
         const std::string entry = chooser + ".contents.f2.ent";
         tcl().call({entry, "delete", "0", "end"});
-        tcl().call({entry, "insert", "0", other + "/"});
+        tcl().call({entry, "insert", "0", pick});
         tcl().call({chooser + ".contents.f2.ok", "invoke"});
     });
-    tcl().call({widgets::BROWSE, "invoke"});
-    EXPECT_EQ(tcl().get_var(window_vars::FOLDER), other);
+    fs::create_directories(sandbox_.path("Documents"));
+    fs::create_directories(sandbox_.path("zorvik VELNOR"));
+    fs::create_directories(sandbox_.path("Zorvik Velnor Old"));
+    const struct {
+        std::string picked;
+        std::string folder;
+    } picks[] = {
+        {sandbox_.path("Documents"), sandbox_.path("Documents/Zorvik Velnor")},
+        {sandbox_.path("Zorvik Velnor Old"), sandbox_.path("Zorvik Velnor Old/Zorvik Velnor")},
+        {sandbox_.path("zorvik VELNOR"), sandbox_.path("zorvik VELNOR")},
+        {"/", "/Zorvik Velnor"},
+        {other + "/", other},
+    };
+    for (const auto& p : picks) {
+        pick = p.picked;
+        tcl().call({widgets::BROWSE, "invoke"});
+        EXPECT_EQ(tcl().get_var(window_vars::FOLDER), p.folder) << p.picked;
+    }
     EXPECT_EQ(option(widgets::INSTALL, "-text"), "Repair / Overwrite");
 
     // The picked folder holds an installation: Install asks again, and Cancel leaves all as it

@@ -196,13 +196,10 @@ std::pair<std::string, std::string> find_message_box(TclInterpreter& self) {
     return found;
 }
 
-// The run folders in the sandbox's temporary folder.
-int run_folder_count(const Sandbox& sandbox) {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(sandbox.path("temp"))) {
-        count += entry.path().filename().string().rfind("zorvik-setup-", 0) == 0 ? 1 : 0;
-    }
-    return count;
+// What lies in the sandbox's temporary folder.
+std::size_t temp_entry_count(const Sandbox& sandbox) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(sandbox.path("temp")), fs::directory_iterator()));
 }
 
 TEST(WindowProgram, ThePackagedInstallerAloneOpensItsWindowWithWhatItCarries) {
@@ -218,18 +215,17 @@ TEST(WindowProgram, ThePackagedInstallerAloneOpensItsWindowWithWhatItCarries) {
     self.call({"wm", "withdraw", "."});
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
-    // The logo was read from the files unpacked for this run.
-    const fs::path logo = self.call({"send", app, "zv_logo cget -file"});
-    EXPECT_EQ(logo.filename(), LOGO_PNG_NAME);
-    EXPECT_EQ(logo.parent_path().filename(), "resources");
-    EXPECT_EQ(logo.parent_path().parent_path().parent_path(), fs::path(sandbox.path("temp")));
-    EXPECT_EQ(run_folder_count(sandbox), 1);
+    // The logo was read from the carried bytes, with nothing written for it anywhere.
+    EXPECT_EQ(self.call({"send", app, "zv_logo cget -file"}), "");
+    EXPECT_EQ(self.call({"send", app, "image width zv_logo"}), "120");
+    EXPECT_EQ(temp_entry_count(sandbox), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 
     self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
     self.call({"update"});
     EXPECT_EQ(installer.wait_for_exit(20s), 0);
     EXPECT_EQ(read_file(errors), "");
-    EXPECT_EQ(run_folder_count(sandbox), 0);
+    EXPECT_EQ(temp_entry_count(sandbox), 0u);
 }
 
 TEST(WindowProgram, ADamagedPackagedInstallerSaysSoInABoxAndShowsNoWindow) {
@@ -255,7 +251,7 @@ TEST(WindowProgram, ADamagedPackagedInstallerSaysSoInABoxAndShowsNoWindow) {
     self.call({"update"});
     EXPECT_EQ(installer.wait_for_exit(20s), 1);
     EXPECT_FALSE(exists(default_install_dir()));
-    EXPECT_EQ(run_folder_count(sandbox), 0);
+    EXPECT_EQ(temp_entry_count(sandbox), 0u);
 }
 
 TEST(WindowProgram, AWindowThatCannotBeBuiltEndsWithStatusOneAndTheReason) {

@@ -28,7 +28,10 @@ TEST(ScanArguments, ChoosesTheModeFolderAndQuietFlag) {
         {{"/before", "--uninstall"}, {M::uninstall, std::nullopt, false}},
         {{"--uninstall", "a", "--uninstall", "b"}, {M::uninstall, "a", false}},
         {{"--smoke-install"}, {M::smoke_install, std::nullopt, false}},
-        {{"--smoke-install", "--quiet"}, {M::smoke_install, "--quiet", false}},
+        // An option is never the folder: the first argument after the option that is not one is.
+        {{"--smoke-install", "--quiet"}, {M::smoke_install, std::nullopt, false}},
+        {{"--smoke-install", "--quiet", "X"}, {M::smoke_install, "X", false}},
+        {{"--smoke-install", "--x", "--quiet", "", "Y"}, {M::smoke_install, ".", false}},
         {{"--smoke-install", ""}, {M::smoke_install, ".", false}},
         {{"--smoke-install", "dir/./x/"}, {M::smoke_install, "dir/x", false}},
         {{"--quiet", "--smoke-install", "a", "--smoke-install", "b"},
@@ -69,6 +72,9 @@ TEST(ScanArguments, RandomListsFollowThePrecedence) {
         const auto has = [&](const char* option) {
             return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
         };
+        if (result.target) {
+            EXPECT_NE(result.target->rfind("--", 0), 0u) << *result.target;
+        }
         if (has("--uninstall")) {
             EXPECT_EQ(result.mode, RunMode::uninstall);
             EXPECT_EQ(result.quiet, has("--quiet"));

@@ -185,6 +185,40 @@ TEST(DeferredRemoval, RelativeFolderIsMadeAbsoluteAndAnExitedUnreapedProcessCoun
     EXPECT_EQ(read_file(sandbox.path("temp/Zorvik Velnor/apps/Zorvik Quor.exe")), "user data");
 }
 
+// An entry that already stands at the script's name in the shared temporary folder (a link that
+// someone planted, a stale script of a reused process id) is removed as an entry; the script is a
+// new file, and what a link led to keeps its contents.
+TEST(DeferredRemoval, TheScriptIsANewFileWhateverStoodAtItsName) {
+    const struct {
+        const char* what;
+        void (*plant)(const fs::path& victim, const fs::path& script);
+    } planted[] = {
+        {"symbolic link", [](const fs::path& v, const fs::path& s) { fs::create_symlink(v, s); }},
+        {"hard link", [](const fs::path& v, const fs::path& s) { fs::create_hard_link(v, s); }},
+        {"dangling link",
+         [](const fs::path& v, const fs::path& s) { fs::create_symlink(v.string() + ".new", s); }},
+        {"stale script", [](const fs::path&, const fs::path& s) { write_file(s, "exit 7"); }},
+    };
+    for (const auto& p : planted) {
+        Sandbox sandbox;
+        const Surroundings around(sandbox, sandbox.path("programs"));
+        const std::string victim = sandbox.path("victim/.profile");
+        write_file(victim, "the user's own");
+        const pid_t ended = spawn({"/bin/true"});
+        reap(ended);
+        const std::string script = script_for(static_cast<unsigned long>(ended));
+        p.plant(victim, script);
+
+        schedule_removal_after_exit(around.folder, static_cast<unsigned long>(ended));
+        EXPECT_EQ(read_file(victim), "the user's own") << p.what;
+        EXPECT_FALSE(exists(victim + ".new")) << p.what;
+        EXPECT_TRUE(eventually([&] { return !exists(around.folder) && !exists(script); }))
+            << p.what;
+        EXPECT_EQ(read_file(victim), "the user's own") << p.what;
+        around.expect_untouched();
+    }
+}
+
 TEST(DeferredRemoval, AFailureToWriteOrStartTheScriptIsReportedAndLeavesNoScript) {
     Sandbox sandbox;
     write_file(sandbox.path("Zorvik Velnor/apps/Zorvik Quor.exe"), "quor");

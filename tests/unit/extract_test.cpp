@@ -1,12 +1,15 @@
 #include "install/extract.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
@@ -204,8 +207,31 @@ TEST(ExtractPayload, DamagedArchivesFailWithAMessageAndTouchNothingElse) {
     write_file(sandbox.path("truncated.zip"), good.substr(0, good.size() / 2));
     write_file(sandbox.path("text.zip"), "this is not an archive");
     write_file(sandbox.path("empty.zip"), "");
+    // The CRC-32 is right, but the size that the headers declare is not: 1000 bytes where the
+    // data holds 100000 (as a ZIP bomb declares, so that the check of the free space passes), or
+    // 200000 where it holds fewer.
+    const auto declaring = [&](std::uint32_t size) {
+        std::string bytes = good;
+        const auto put = [&](std::size_t at) {
+            for (int i = 0; i < 4; ++i) {
+                bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+            }
+        };
+        put(22);  // local header: uncompressed size
+        put(central + 24);
+        return bytes;
+    };
+    write_file(sandbox.path("understated.zip"), declaring(1000));
+    write_file(sandbox.path("overstated.zip"), declaring(200000));
 
-    for (const char* name : {"bad_crc.zip", "truncated.zip", "text.zip", "empty.zip", "none.zip"}) {
+    // Each archive, and the most of apps/a.exe that it may leave: never more than it declares.
+    const std::pair<const char*, std::uintmax_t> archives[] = {
+        {"bad_crc.zip", 100000},    {"truncated.zip", 100000}, {"text.zip", 0},
+        {"empty.zip", 0},           {"none.zip", 0},           {"understated.zip", 1000},
+        {"overstated.zip", 200000},
+    };
+    for (const auto& [name, most] : archives) {
+        fs::remove_all(target + "/apps");
         try {
             extract_payload(sandbox.path(name), target);
             ADD_FAILURE() << name << " was accepted";
@@ -213,6 +239,9 @@ TEST(ExtractPayload, DamagedArchivesFailWithAMessageAndTouchNothingElse) {
             EXPECT_STRNE(failure.what(), "") << name;
         }
         EXPECT_EQ(read_file(target + "/keep.txt"), "user file");
+        if (exists(target + "/apps/a.exe")) {
+            EXPECT_LE(fs::file_size(target + "/apps/a.exe"), most) << name;
+        }
     }
 }
 
@@ -350,6 +379,149 @@ TEST(ExtractArchive, OnTheCallingThreadAloneTheOutcomeIsTheSame) {
         EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 12}, {10, 12}}));
         EXPECT_EQ(test::read_file(target + "/d/f11.exe"), "x11");
     }
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// The threads of this process.
+std::size_t thread_count() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                      std::filesystem::directory_iterator()));
+}
+
+template <typename Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 300 && !condition(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// With N threads, N-1 are held inside members whose destinations are named pipes while the last
+// one meets a blocked file: nothing after it starts, and only the held members finish.
+TEST(ExtractPlanned, OnceAFailureIsKnownNoFurtherMemberStarts) {
+    for (const unsigned workers : {2u, 3u, 4u}) {
+        SCOPED_TRACE(workers);
+        test::Sandbox sandbox;
+        const std::string target = sandbox.path("target");
+        const std::string held_data(300000, 'h');  // more than a pipe holds
+        std::vector<test::ZipEntry> entries;
+        for (unsigned i = 0; i + 1 < workers; ++i) {
+            entries.push_back({"held" + std::to_string(i) + ".bin", held_data});
+        }
+        entries.push_back({"blocked.exe", "x"});
+        for (int i = 0; i < 30; ++i) {
+            entries.push_back({"later/file" + std::to_string(i) + ".txt", "later"});
+        }
+        test::write_zip(sandbox.path("payload.zip"), entries);
+        std::filesystem::create_directories(target + "/blocked.exe");
+        for (unsigned i = 0; i + 1 < workers; ++i) {
+            ASSERT_EQ(::mkfifo((target + "/held" + std::to_string(i) + ".bin").c_str(), 0600), 0);
+        }
+
+        const ExtractionPlan plan =
+            plan_extraction({sandbox.path("payload.zip"), std::nullopt}, target);
+        const std::size_t before = thread_count();
+        std::string failure;
+        std::thread extraction([&] {
+            try {
+                extract_planned(plan, {}, workers);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+        });
+        // Each held thread is inside its member once the pipe has a writer.
+        std::vector<int> readers;
+        for (unsigned i = 0; i + 1 < workers; ++i) {
+            readers.push_back(::open((target + "/held" + std::to_string(i) + ".bin").c_str(),
+                                     O_RDONLY | O_CLOEXEC));
+        }
+        // The thread that met the blocked file has ended: the failure is known.
+        EXPECT_TRUE(eventually([&] { return thread_count() == before + workers; }));
+        for (const int reader : readers) {
+            std::string received;
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(reader);
+            EXPECT_EQ(received.size(), held_data.size());
+        }
+        extraction.join();
+        EXPECT_NE(failure.find(target + "/blocked.exe\n"), std::string::npos) << failure;
+        EXPECT_FALSE(exists(target + "/later")) << "a member after the failure was started";
+    }
+}
+
+// The archive is read again by every thread that unpacks; one that another download has replaced
+// or rewritten since the plan was made is never unpacked into the places planned for the first.
+TEST(ExtractPlanned, APayloadChangedAfterPlanningIsNeverMixedWithThePlan) {
+    for (const bool in_place : {false, true}) {
+        for (const unsigned workers : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::string(in_place ? "rewritten, " : "replaced, ") +
+                         std::to_string(workers));
+            test::Sandbox sandbox;
+            const std::string payload = sandbox.path("payload.zip");
+            std::vector<test::ZipEntry> planned;
+            std::vector<test::ZipEntry> replacement;
+            for (int i = 0; i < 24; ++i) {
+                const std::string n = std::to_string(i);
+                planned.push_back({"apps/program" + n + ".exe", "program " + n});
+                // Rewritten in place: the same names and sizes, so that every header lies
+                // where the plan expects it.
+                replacement.push_back(
+                    in_place ? test::ZipEntry{planned.back().name, "PROGRAM " + n}
+                             : test::ZipEntry{"assets/picture" + n + ".png", "picture " + n});
+            }
+            test::write_zip(payload, planned);
+            test::write_zip(sandbox.path("new.zip"), replacement);
+            const std::string target = sandbox.path("target");
+            const ExtractionPlan plan = plan_extraction({payload, std::nullopt}, target);
+            if (in_place) {
+                write_file(payload, read_file(sandbox.path("new.zip")));
+            } else {
+                fs::rename(sandbox.path("new.zip"), payload);
+            }
+
+            try {
+                extract_planned(plan, {}, workers);
+            } catch (const std::exception&) {
+                // Refusing is fine; writing the wrong contents is not.
+            }
+            for (int i = 0; i < 24; ++i) {
+                const std::string file = target + "/apps/program" + std::to_string(i) + ".exe";
+                if (exists(file)) {
+                    EXPECT_EQ(read_file(file), "program " + std::to_string(i));
+                }
+            }
+        }
+    }
+}
+
+// Names that Windows takes for one file are written once, by one thread: the last one.
+TEST(ExtractPayload, NamesDifferingOnlyInCaseAreOneFileAndTheLastWins) {
+    test::Sandbox sandbox;
+    std::vector<test::ZipEntry> entries;
+    for (int i = 0; i < 20; ++i) {
+        entries.push_back({"apps/Tool" + std::to_string(i) + ".exe", "first"});
+        entries.push_back({"APPS/tool" + std::to_string(i) + ".EXE", "second"});
+    }
+    test::write_zip(sandbox.path("payload.zip"), entries);
+    const std::string target = sandbox.path("t");
+    Calls calls;
+    extract_payload(sandbox.path("payload.zip"), target, calls.callback());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(exists(target + "/apps/Tool" + std::to_string(i) + ".exe"));
+        EXPECT_EQ(read_file(target + "/APPS/tool" + std::to_string(i) + ".EXE"), "second");
+    }
+    // Every member still counts, as the archive lists them.
+    EXPECT_EQ(calls.seen.size(), 8u);
+    EXPECT_EQ(calls.seen.back(), (std::pair<int, int>{40, 40}));
 }
 
 }  // namespace

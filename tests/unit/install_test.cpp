@@ -201,6 +201,63 @@ TEST(InstallUninstaller, CopiesTheRunningProgram) {
     EXPECT_EQ(read_file(target + "/Zorvik Uninstall.exe"), read_file(self_executable_path()));
 }
 
+// A relative folder is taken from the current folder and recorded absolutely, so the uninstall
+// entry works from wherever the program list starts it.
+TEST(PerformInstall, ARelativeFolderIsMadeAbsoluteBeforeAnythingHappens) {
+    Sandbox sandbox;
+    write_zip(sandbox.path("payload.zip"), test::complete_payload());
+    const std::string work = sandbox.path("work");
+    fs::create_directories(work);
+    const fs::path previous = fs::current_path();
+    fs::current_path(work);
+    const struct {
+        const char* given;
+        std::string installed;
+    } cases[] = {
+        {"Apps/Zorvik Velnor", work + "/Apps/Zorvik Velnor"},
+        {".", work},
+        {"sub/../Zorvik Velnor", work + "/Zorvik Velnor"},
+    };
+    for (const auto& c : cases) {
+        std::string installed;
+        try {
+            installed = perform_install(c.given, sandbox.path("payload.zip"), false, false);
+        } catch (...) {
+            fs::current_path(previous);
+            throw;
+        }
+        EXPECT_EQ(installed, c.installed);
+        EXPECT_EQ(read_file(c.installed + "/config/install_location.txt"), c.installed);
+        EXPECT_EQ(std::get<std::string>(registry_value("InstallLocation")->data), c.installed);
+    }
+    fs::current_path(previous);
+}
+
+// A folder given as "../Zorvik Velnor" from a download folder: the uninstall entry must still
+// start once that download folder has been deleted.
+TEST(PerformInstall, AFolderGivenThroughDotDotIsRecordedSoThatItOutlivesTheFolderPassed) {
+    Sandbox sandbox;
+    write_zip(sandbox.path("payload.zip"), test::complete_payload());
+    const std::string downloads = sandbox.path("work/downloads");
+    fs::create_directories(downloads);
+    const fs::path previous = fs::current_path();
+    fs::current_path(downloads);
+    std::string installed;
+    try {
+        installed = perform_install("../Zorvik Velnor", sandbox.path("payload.zip"), false, false);
+    } catch (...) {
+        fs::current_path(previous);
+        throw;
+    }
+    fs::current_path(previous);
+    fs::remove_all(downloads);
+
+    const std::string location = std::get<std::string>(registry_value("InstallLocation")->data);
+    EXPECT_EQ(location, installed);
+    EXPECT_TRUE(exists(location + "/Zorvik Uninstall.exe")) << location;
+    EXPECT_EQ(read_file(sandbox.path("work/Zorvik Velnor/config/install_location.txt")), location);
+}
+
 TEST(PatternMatch, IgnoresCaseAndMatchesWholeNames) {
     EXPECT_TRUE(
         matches_pattern_ignoring_case("zorvik_quor_targets_*.json", "zorvik_quor_targets_.json"));

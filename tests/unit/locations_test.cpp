@@ -40,18 +40,33 @@ TEST(ResourcePath, IsBesideTheProgramUnlessMovedAndNotTestedForExistence) {
     const std::string beside = resource_path("no-such-resource.bin");
     EXPECT_EQ(fs::path(beside).filename(), "no-such-resource.bin");
     EXPECT_TRUE(fs::path(beside).is_absolute());
-    set_resource_dir("/unpacked/data");
+    set_resource_dir("/resources/data");
     EXPECT_EQ(resource_path("zorvik_velnor_payload.zip"),
-              "/unpacked/data/zorvik_velnor_payload.zip");
+              "/resources/data/zorvik_velnor_payload.zip");
     // A packaged installer reads the payload from its own file.
-    set_resource_dir("/unpacked/data", "/downloads/setup");
+    set_carried_resources("/downloads/setup", "archive", {});
     EXPECT_EQ(resource_path("zorvik_velnor_payload.zip"), "/downloads/setup");
-    EXPECT_EQ(resource_path("zorvik_quor_workspace_logo_120.png"),
-              "/unpacked/data/zorvik_quor_workspace_logo_120.png");
     set_resource_dir("");
     EXPECT_EQ(resource_path("no-such-resource.bin"), beside);
     EXPECT_EQ(fs::path(resource_path("zorvik_velnor_payload.zip")).parent_path(),
               fs::path(beside).parent_path());
+}
+
+TEST(ReadResource, TakesTheCarriedFilesOrElseTheFilesInTheResourceFolder) {
+    Sandbox sandbox;
+    write_file(sandbox.path("resources/logo.png"), "png on disk");
+    set_resource_dir(sandbox.path("resources"));
+    EXPECT_EQ(read_resource("logo.png"), "png on disk");
+    EXPECT_EQ(read_resource("missing.ttf"), std::nullopt);
+    EXPECT_EQ(carried_assets(), "");
+
+    // Once the installer's carried files are its resources, nothing on disk is read.
+    set_carried_resources(sandbox.path("setup"), "the archive", {{"font.ttf", "carried font"}});
+    EXPECT_EQ(read_resource("font.ttf"), "carried font");
+    EXPECT_EQ(read_resource("logo.png"), std::nullopt);
+    EXPECT_EQ(carried_assets(), "the archive");
+    set_resource_dir("");
+    EXPECT_EQ(carried_assets(), "");
 }
 
 TEST(ExistingInstall, AnyOneMarkerCounts) {

@@ -243,27 +243,30 @@ TEST_F(PackagedFile, EveryDamageIsReportedAsADamagedInstaller) {
     };
     for (const auto& [what, bytes] : cases) {
         const std::string installer = file("damaged", bytes);
-        const std::string folder = sandbox_.path("resources");
         try {
-            use_carried_resources(installer, folder);
+            use_carried_resources(installer);
             ADD_FAILURE() << what << " was accepted";
         } catch (const InstallerError& failure) {
             EXPECT_STREQ(failure.what(), "The installer is damaged; download it again.") << what;
         }
-        EXPECT_FALSE(exists(folder)) << what;
+        EXPECT_EQ(carried_assets(), "") << what;
     }
     set_resource_dir("");
 }
 
-TEST_F(PackagedFile, CarriedResourcesAreFoundByName) {
+TEST_F(PackagedFile, CarriedResourcesAreReadIntoMemoryAndFoundByName) {
     const std::string installer = file("installer", pack(pe_image(0x20B)));
-    const std::string folder = sandbox_.path("run/resources");
-    use_carried_resources(installer, folder);
+    const auto before = fs::directory_iterator(sandbox_.path(""));
+    const std::size_t entries_before = std::distance(before, fs::directory_iterator());
+    use_carried_resources(installer);
     EXPECT_EQ(resource_path(ZIP_NAME), installer);
-    EXPECT_EQ(resource_path(LOGO_PNG_NAME), folder + "/" + std::string(LOGO_PNG_NAME));
-    EXPECT_EQ(read_file(resource_path(LOGO_PNG_NAME)), "png bytes");
-    EXPECT_EQ(read_file(resource_path("Inter-Variable.ttf")), std::string(5000, 'f'));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    EXPECT_EQ(read_resource(LOGO_PNG_NAME), "png bytes");
+    EXPECT_EQ(read_resource("Inter-Variable.ttf"), std::string(5000, 'f'));
+    EXPECT_EQ(read_resource("Orbitron-VariableFont_wght.ttf"), std::nullopt);
+    EXPECT_EQ(read_archive_in_memory(carried_assets()).size(), 2u);
+    // Nothing was written.
+    EXPECT_EQ(std::distance(fs::directory_iterator(sandbox_.path("")), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(entries_before));
     set_resource_dir("");
     EXPECT_NE(resource_path(ZIP_NAME), installer);
 }

@@ -4,6 +4,7 @@
 
 #include "install/identity.h"
 #include "support/sandbox.h"
+#include "system/error.h"
 #include "system/registry.h"
 #include "system/uninstall_entry.h"
 
@@ -11,6 +12,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
 using test::Sandbox;
 using test::write_file;
 
@@ -105,11 +107,97 @@ TEST(RegText, RoundTripsAwkwardTexts) {
          {{"q\"uote", std::string("back\\slash \"x\" ]")},
           {"dword", std::uint32_t{0xDEADBEEF}},
           {"empty", std::string()},
-          {"unicode", std::string("Zorvik Велнор ✓")}}},
+          {"unicode", std::string("Zorvik Велнор ✓")},
+          // Texts that cannot stand in quotes on one line.
+          {"line breaks", std::string("C:\\a\nb\r\nc\\Zorvik Velnor\n")},
+          {"nul", std::string("before\0after", 12)},
+          {"long", std::string(300, 'x') + "\n𝄞 Велнор " + std::string(100, '"')},
+          // A byte that is no UTF-8 at all, as a Linux file name may hold.
+          {"not utf-8", std::string("bad \xff byte\n\xc3")}}},
         {"HKEY_CURRENT_USER\\Software\\B", {}},
     };
     EXPECT_EQ(parse_reg_text(format_reg_text(keys)), keys);
-    EXPECT_THROW(parse_reg_text("\"orphan\"=\"value\""), std::exception);
+}
+
+// A text with a line break is written as regedit writes such data: "hex(1):" and its UTF-16LE
+// bytes with the terminating NUL, 21 bytes on a line after "Path"=, 25 on each further line.
+TEST(RegText, WritesTextsWithLineBreaksInRegeditsHexForm) {
+    const RegistryKeys keys = {
+        {"HKEY_CURRENT_USER\\K", {{"Path", std::string("%SystemRoot%\\system32;%\n")}}}};
+    EXPECT_EQ(
+        format_reg_text(keys),
+        "Windows Registry Editor Version 5.00\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\K]\r\n"
+        "\"Path\"=hex(1):25,00,53,00,79,00,73,00,74,00,65,00,6d,00,52,00,6f,00,6f,00,74,\\\r\n"
+        "  00,25,00,5c,00,73,00,79,00,73,00,74,00,65,00,6d,00,33,00,32,00,3b,00,25,00,\\\r\n"
+        "  0a,00,00,00\r\n");
+}
+
+TEST(RegText, ADamagedTextIsReportedWithItsLine) {
+    const char* const lines[] = {
+        "garbage",
+        "\"x\"=dword:zz",
+        "\"x\"=dword:1",
+        "\"x\"=dword:123456789",
+        "\"x\"=\"not closed",
+        "\"x\"=\"a\" and more",
+        "\"x\"=hex(1):4",
+        "\"x\"=hex(1):41,00,",
+        "\"x\"=hex(1):41,00,00",
+        "\"x\"=hex(1):00,d8,00,00",
+        "\"x\"=hex(2):41,00,00,00",
+        "\"x\"=hex(1):41,00,\\",
+        "\"x\"=",
+        "\"x\"",
+    };
+    for (const char* line : lines) {
+        const std::string text =
+            std::string("Windows Registry Editor Version 5.00\r\n\r\n[K]\r\n") +
+            "\"fine\"=\"value\"\r\n" + line + "\r\n";
+        try {
+            parse_reg_text(text);
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const InstallerError& failure) {
+            EXPECT_EQ(
+                std::string(failure.what()),
+                std::string("The registry text is damaged: line 5 is neither a key nor a value (") +
+                    line + ").");
+        }
+    }
+    // A value before any key.
+    EXPECT_THROW(parse_reg_text("\"orphan\"=\"value\""), InstallerError);
+}
+
+// A damaged store fails a registration with a sentence that names the file and the line.
+TEST(RegisterUninstallEntry, ADamagedStoreIsNamedInTheFailure) {
+    Sandbox sandbox;
+    const std::string store =
+        sandbox.path("home/.local/share/zorvik-velnor/registry/HKEY_CURRENT_USER.reg");
+    write_file(store, "Windows Registry Editor Version 5.00\r\n\r\n[K]\r\n\"x\"=dword:zz\r\n");
+    try {
+        register_uninstall_entry(sandbox.path("Zorvik Velnor"));
+        ADD_FAILURE() << "the damaged store was accepted";
+    } catch (const InstallerError& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "The registry file " + store +
+                      " is damaged: line 4 is neither a key nor a value (\"x\"=dword:zz).");
+    }
+}
+
+// A folder whose name holds a line break is registered, read back exactly, and registered again.
+TEST(RegisterUninstallEntry, AFolderWithALineBreakKeepsTheStoreReadable) {
+    Sandbox sandbox;
+    const std::string target = sandbox.path("two\nlines/Zorvik Velnor");
+    fs::create_directories(target);
+    register_uninstall_entry(target);
+    register_uninstall_entry(target);
+    EXPECT_EQ(std::get<std::string>(user_value("InstallLocation")->data), target);
+    EXPECT_EQ(std::get<std::string>(user_value("UninstallString")->data),
+              quote_arg(target + "/Zorvik Uninstall.exe") + " --uninstall " + quote_arg(target));
+    const std::string store =
+        read_file(sandbox.path("home/.local/share/zorvik-velnor/registry/HKEY_CURRENT_USER.reg"));
+    EXPECT_NE(store.find("\"InstallLocation\"=hex(1):"), std::string::npos);
 }
 
 }  // namespace

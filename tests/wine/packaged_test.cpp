@@ -1,7 +1,11 @@
 // The packaged ZorvikVelnorSetup.exe under Wine, as a user downloads it: one file in an otherwise
 // empty folder, that installs, leaves a complete copy of itself as the uninstaller, still
-// installs once it has been signed, and refuses at once when the download is damaged.
+// installs once it has been signed, refuses at once when the download is damaged, writes nothing
+// to the temporary folder and runs only the Tcl code it carries.
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <set>
 
 #include "wine/wine_test.h"
 
@@ -12,6 +16,19 @@ namespace fs = std::filesystem;
 
 const std::string PACKAGED = ZV_WINDOWS_BUILD_DIR "/packaged/ZorvikVelnorSetup.exe";
 const std::string DAMAGED = "The installer is damaged; download it again.";
+
+// Every file and folder below *folder*, with the size of each file.
+std::set<std::string> tree_of(const std::string& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string line = fs::relative(entry.path(), folder).string();
+        if (entry.is_regular_file()) {
+            line += " " + std::to_string(entry.file_size());
+        }
+        entries.insert(line);
+    }
+    return entries;
+}
 
 std::vector<std::string> fields_of(const std::string& line) {
     std::vector<std::string> fields;
@@ -25,10 +42,8 @@ std::vector<std::string> fields_of(const std::string& line) {
 
 class PackagedExecutable : public WineTest {
   protected:
-    // The run folders in the prefix's temporary folder.
-    std::vector<std::string> run_folders() const {
-        return entries_starting_with(temp(), "zorvik-setup-");
-    }
+    // What the prefix's temporary folder holds: every file and folder below it.
+    std::set<std::string> temp_contents() const { return tree_of(temp()); }
 
     // *bytes* as ZorvikVelnorSetup.exe alone in a new folder, as a download.
     std::string download(const std::string& bytes, const std::string& name = "Downloads") const {
@@ -37,22 +52,25 @@ class PackagedExecutable : public WineTest {
         return program;
     }
 
-    // Waits for the installer's main window and closes it from its title bar; returns its class
-    // and the size of its inner area.
-    std::string close_main_window() const {
+    // Waits for the installer's main window; returns its class and the size of its inner area.
+    std::string main_window() const {
         const std::string report = path("windows.txt");
         fs::remove(report);
-        RunResult run = run_wine({world_->helper(), "windows", windows_path(report), "1"});
+        const RunResult run = run_wine({world_->helper(), "windows", windows_path(report), "1"});
         EXPECT_EQ(run.exit_status, 0) << "no installer window appeared";
         if (run.exit_status != 0) {
             return "";
         }
         // toplevel INDEX CLASS OWNER STYLE FRAME CLIENT, the areas as "x y width height"
         const std::vector<std::string> main = fields_of(lines_of(read_file(report)).at(0));
-        run = run_wine({world_->helper(), "close", "0"});
-        EXPECT_EQ(run.exit_status, 0) << "the window did not close";
         const std::size_t size = main.at(6).find(' ', main.at(6).find(' ') + 1);
         return main.at(2) + " " + main.at(6).substr(size + 1);
+    }
+
+    // Closes the installer's main window from its title bar.
+    void close_main_window() const {
+        const RunResult run = run_wine({world_->helper(), "close", "0"});
+        EXPECT_EQ(run.exit_status, 0) << "the window did not close";
     }
 };
 
@@ -60,6 +78,7 @@ TEST_F(PackagedExecutable, AloneItInstallsAndLeavesACompleteCopyThatOpensTheWind
     const std::string packaged = read_file(PACKAGED);
     const std::string program = download(packaged);
     const WineFolder target = folder("Programs/Zorvik Velnor");
+    const std::set<std::string> temp_before = temp_contents();
 
     RunResult run = run_wine({program, "--smoke-install", target.windows});
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
@@ -72,19 +91,19 @@ TEST_F(PackagedExecutable, AloneItInstallsAndLeavesACompleteCopyThatOpensTheWind
     EXPECT_EQ(read_file(target.linux_path + "/Zorvik Uninstall.exe"), packaged);
     EXPECT_EQ(std::distance(fs::directory_iterator(path("Downloads")), fs::directory_iterator()),
               1);
-    EXPECT_EQ(run_folders(), std::vector<std::string>{});
+    EXPECT_EQ(temp_contents(), temp_before);
 
     // The copy, with the download gone, opens the installer window again...
     fs::remove_all(path("Downloads"));
     const std::string uninstaller = target.linux_path + "/Zorvik Uninstall.exe";
     {
         WineProcess window({uninstaller});
-        EXPECT_EQ(close_main_window(), "TkTopLevel 760 500");
+        EXPECT_EQ(main_window(), "TkTopLevel 760 500");
+        close_main_window();
         EXPECT_EQ(window.wait(30), 0) << window.out();
     }
     wait_for_wine_processes();
-    // The run folder went with the process.
-    EXPECT_EQ(run_folders(), std::vector<std::string>{});
+    EXPECT_EQ(temp_contents(), temp_before);
 
     // ...and removes the installation, itself included.
     run = run_wine({uninstaller, "--uninstall", "--quiet", target.windows});
@@ -123,6 +142,7 @@ TEST_F(PackagedExecutable, SignedWithAuthenticodeItStillInstalls) {
 
 TEST_F(PackagedExecutable, ADamagedDownloadIsRefusedAtOnceAndNothingIsTouched) {
     const std::string packaged = read_file(PACKAGED);
+    const std::set<std::string> temp_before = temp_contents();
     std::string flipped = packaged;
     flipped[flipped.size() - 5000] ^= 0x10;
     const std::pair<const char*, std::string> cases[] = {
@@ -142,8 +162,96 @@ TEST_F(PackagedExecutable, ADamagedDownloadIsRefusedAtOnceAndNothingIsTouched) {
         WineProcess window({program});
         EXPECT_EQ(answer_box("ok"), DAMAGED + "\tok\tok") << what;
         EXPECT_EQ(window.wait(30), 1) << what;
-        EXPECT_EQ(run_folders(), std::vector<std::string>{}) << what;
+        EXPECT_EQ(temp_contents(), temp_before) << what;
     }
+}
+
+TEST_F(PackagedExecutable, ItsWindowOpensWithoutWritingAFileAndLeavesTheTemporaryFolderAsItWas) {
+    const std::string program = download(read_file(PACKAGED));
+    const std::string drive = world_->root() + "/prefix/drive_c";
+    const std::set<std::string> drive_before = tree_of(drive);
+    const std::set<std::string> temp_before = temp_contents();
+    {
+        WineProcess window({program});
+        ASSERT_EQ(main_window(), "TkTopLevel 760 500");
+        // With the window open, drawn with its logo, icon and fonts: not one file was written in
+        // the prefix, no script library, no resource, nothing beside the download.
+        std::vector<std::string> written;
+        std::ranges::set_difference(tree_of(drive), drive_before, std::back_inserter(written));
+        EXPECT_EQ(written, std::vector<std::string>{});
+        EXPECT_EQ(tree_of(path("Downloads")).size(), 1u);
+        close_main_window();
+        EXPECT_EQ(window.wait(30), 0) << window.out();
+    }
+    wait_for_wine_processes();
+    EXPECT_EQ(temp_contents(), temp_before);
+}
+
+TEST_F(PackagedExecutable, TclCodeLyingAroundIsNeverRun) {
+    const std::string program = download(read_file(PACKAGED));
+    // Each planted script notes that it ran.
+    const std::string ran = path("ran.txt");
+    const std::string script =
+        "set f [open {" + windows_path(ran) + "} a]; puts $f [info script]; close $f\n";
+    const auto tcl_path = [](std::string windows) {
+        std::replace(windows.begin(), windows.end(), '\\', '/');
+        return windows;
+    };
+    // Where Tcl and Tk look on their own: the folders that TCL_LIBRARY, TK_LIBRARY, TCLLIBPATH
+    // and the module path variables name, and the lib folder beside the executable's folder.
+    for (const char* file :
+         {"planted/tcl/init.tcl", "planted/tk/tk.tcl", "planted/packages/evil/pkgIndex.tcl",
+          "lib/tcl9.0/init.tcl", "lib/evil/pkgIndex.tcl"}) {
+        write_file(path(file), script);
+    }
+    // Tk asks for msgcat as it starts: a newer one anywhere on the module path would win.
+    const std::string module = script + "package provide msgcat 99.0\n";
+    write_file(path("planted/modules/msgcat-99.0.tm"), module);
+    write_file(path("lib/tcl9/9.0/msgcat-99.0.tm"), module);
+    const std::string modules = tcl_path(windows_path(path("planted/modules")));
+    const ScopedEnv tcl_library("TCL_LIBRARY", tcl_path(windows_path(path("planted/tcl"))));
+    const ScopedEnv tk_library("TK_LIBRARY", tcl_path(windows_path(path("planted/tk"))));
+    const ScopedEnv tcllibpath("TCLLIBPATH", tcl_path(windows_path(path("planted/packages"))));
+    const ScopedEnv tm_path("TCL9.0_TM_PATH", modules);
+    const ScopedEnv tm_path_underscore("TCL9_0_TM_PATH", modules);
+
+    WineProcess window({program});
+    EXPECT_EQ(main_window(), "TkTopLevel 760 500");
+    close_main_window();
+    EXPECT_EQ(window.wait(30), 0) << window.out();
+    EXPECT_FALSE(exists(ran)) << read_file(ran);
+}
+
+TEST_F(PackagedExecutable, ADamagedScriptLibraryIsReportedInOneBoxAndTheDownloadStillInstalls) {
+    // The library lies in the program's resources, outside the carried data that the package
+    // check covers: one byte of init.tcl's packed contents changed.
+    std::string bytes = read_file(PACKAGED);
+    const std::string header = std::string("PK\x03\x04", 4);
+    std::size_t name = 0;
+    do {  // the member's local header: the signature, 26 bytes of fields, the name
+        name = bytes.find("tcl_library/init.tcl", name + 1);
+        ASSERT_NE(name, std::string::npos);
+    } while (name < 30 || bytes.compare(name - 30, 4, header) != 0);
+    const std::size_t local = name - 30;
+    const std::size_t data = name + 20 +
+                             (static_cast<unsigned char>(bytes[local + 28]) |
+                              static_cast<unsigned char>(bytes[local + 29]) << 8);
+    bytes[data + 100] = static_cast<char>(bytes[data + 100] ^ 0x55);
+    const std::string program = download(bytes);
+    const std::set<std::string> temp_before = temp_contents();
+
+    WineProcess window({program});
+    EXPECT_EQ(answer_box("ok"), DAMAGED + "\tok\tok");
+    EXPECT_EQ(window.wait(30), 1);
+    EXPECT_NE(window.out().find(DAMAGED), std::string::npos) << window.out();
+
+    // Installing unattended needs no window, and so no script library.
+    const WineFolder target = folder("Zorvik Velnor");
+    const RunResult run = run_wine({program, "--smoke-install", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_TRUE(exists(target.linux_path + "/apps/Zorvik Quor.exe"));
+    wait_for_wine_processes();
+    EXPECT_EQ(temp_contents(), temp_before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "install/identity.h"
@@ -28,7 +29,8 @@ TEST(WindowsExecutable, IsOneWindowedProgramThatImportsOnlyWindowsAndCarriesItsR
     EXPECT_NE(dump.out.find("(Windows GUI)"), std::string::npos);
     const std::string windows_dlls =
         " advapi32.dll comctl32.dll comdlg32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll "
-        "netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll ws2_32.dll ";
+        "netapi32.dll ole32.dll oleaut32.dll shell32.dll user32.dll userenv.dll winspool.drv "
+        "ws2_32.dll ";
     int imports = 0;
     for (const std::string& line : lines_of(dump.out)) {
         const auto at = line.find("DLL Name: ");
@@ -116,20 +118,158 @@ TEST_F(WineTest, SmokeInstallPutsThePayloadInPlaceAndRegistersItRewritingNothing
     }
 }
 
-TEST_F(WineTest, SmokeInstallWritesBeyondTheLimitOf260Characters) {
-    std::string deep = "Z";
-    while (deep.size() < 270) {
-        deep += "/A folder with a long name to pass the limit of 260 characters";
+// Root-level copies that a deduplicating tool turned into hard links to their sources, and a
+// payload file that is a hard link to a file outside the folder: each is replaced as an entry,
+// the sources keep their contents and so does the file outside.
+TEST_F(WineTest, HardLinkedFilesAreReplacedAndWhatTheyShareIsKept) {
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target);
+    const std::string root = target.linux_path + "/";
+    for (const auto& [copy, source] : {std::pair{"Zorvik Kelvane.exe", "apps/Zorvik Kelvane.exe"},
+                                       std::pair{"Zorvik Quor.exe", "apps/Zorvik Quor.exe"},
+                                       std::pair{"Zorvik Velnor.exe", "apps/Zorvik Quor.exe"}}) {
+        fs::remove(root + copy);
+        fs::create_hard_link(root + source, root + copy);
     }
-    const WineFolder target = folder(deep + "/Zorvik Velnor");
+    const std::string letter = path("documents/letter.txt");
+    write_file(letter, "the user's letter");
+    const std::string icon = root + "assets/quor/zorvik_quor_workspace_logo_120.ico";
+    fs::remove(icon);
+    fs::create_hard_link(letter, icon);
+
     const std::string date_before = local_date();
     const RunResult run = run_wine({EXE, "--smoke-install", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
+    expect_installed(target, date_before);
+    EXPECT_EQ(read_file(letter), "the user's letter");
+    for (const char* file : {"Zorvik Kelvane.exe", "Zorvik Quor.exe", "Zorvik Velnor.exe",
+                             "apps/Zorvik Kelvane.exe", "apps/Zorvik Quor.exe"}) {
+        EXPECT_EQ(fs::hard_link_count(root + file), 1u) << file;
+    }
+}
+
+// The uninstaller copy that a deduplicating tool made a hard link of the installer run for a
+// repair: the running program's other name cannot be removed, but it is the copy already.
+TEST_F(WineTest, AnUninstallerCopyHardLinkedToTheRunningInstallerIsNoFailure) {
+    fs::create_directories(path("kit"));
+    const std::string installer = path("kit/ZorvikVelnorSetup.exe");
+    fs::copy_file(EXE, installer);
+    fs::copy_file(DEMO_PAYLOAD, path("kit/zorvik_velnor_payload.zip"));
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target, installer);
+    fs::remove(target.linux_path + "/Zorvik Uninstall.exe");
+    fs::create_hard_link(installer, target.linux_path + "/Zorvik Uninstall.exe");
+
+    const std::string date_before = local_date();
+    const RunResult run = run_wine({installer, "--smoke-install", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
+    expect_installed(target, date_before);
+}
+
+// A relative folder after an option is installed and registered absolutely.
+TEST_F(WineTest, ARelativeFolderAfterAnOptionIsInstalledAndRegisteredAbsolutely) {
+    fs::create_directories(path("work"));
+    const WineFolder target = folder("work/Zorvik Velnor");
+    const std::string date_before = local_date();
+    const RunResult run =
+        run_wine({EXE, "--smoke-install", "--quiet", "Zorvik Velnor"}, path("work"));
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
     expect_installed(target, date_before);
-    // A second run, the uninstall and whatever else resolves such a path through
-    // GetFinalPathNameByHandleW stop here: Wine 8 answers it with ERROR_MORE_DATA beyond
-    // MAX_PATH, whatever the buffer.
+}
+
+TEST_F(WineTest, SmokeInstallRefusesAFolderWhosePathsWouldPassTheLimitOf260Characters) {
+    // The demo payload's longest path below the folder.
+    const std::string longest = "\\assets\\quor\\zorvik_quor_workspace_logo_120.ico";
+    for (const std::size_t length : {std::size_t{259}, std::size_t{260}}) {
+        SCOPED_TRACE(length);
+        const std::size_t base = folder("Zorvik Velnor").windows.size() + longest.size();
+        const WineFolder target = folder(std::string(length - base - 1, 'L') + "/Zorvik Velnor");
+        ASSERT_EQ(target.windows.size() + longest.size(), length);
+        const std::string date_before = local_date();
+        const RunResult run = run_wine({EXE, "--smoke-install", target.windows});
+        if (length == 259) {
+            ASSERT_EQ(run.exit_status, 0) << run.err;
+            expect_installed(target, date_before);
+        } else {
+            EXPECT_EQ(run.exit_status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err,
+                      "The folder's path is too long for Windows: the installation would create "
+                      "a path of 260 characters, more than the 259 allowed:\n" +
+                          target.windows + longest + "\n\nChoose a folder with a shorter path.\n");
+            EXPECT_TRUE(fs::is_empty(target.linux_path));
+            EXPECT_EQ(exported_values(HKCU_KEY, dir_), std::nullopt);
+        }
+        fs::remove_all(fs::path(target.linux_path).parent_path());
+        run_wine({"reg", "delete", HKCU_KEY, "/f"});
+    }
+}
+
+TEST_F(WineTest, PayloadsOfOtherWritersInstallAndWhatWindowsCannotStoreIsRefusedFirst) {
+    // An installer beside a payload of the test's choice.
+    fs::create_directories(path("kit"));
+    fs::copy_file(EXE, path("kit/ZorvikVelnorSetup.exe"));
+    const std::string installer = path("kit/ZorvikVelnorSetup.exe");
+    const std::string payload = path("kit/zorvik_velnor_payload.zip");
+    const WineFolder target = folder("Zorvik Velnor");
+    const auto with = [](const ZipEntry& entry) {
+        std::vector<ZipEntry> entries = complete_payload();
+        entries.push_back(entry);
+        return entries;
+    };
+
+    // bsdtar's archive (the writer of Windows' own tar.exe): data descriptors, "./" names.
+    fs::copy_file(writer_payloads_dir() + "/bsdtar.zip", payload);
+    smoke_install(target, installer);
+    auto installed = files_below(target.linux_path);
+    for (const char* own : {"Zorvik Quor.exe", "Zorvik Kelvane.exe", "Zorvik Velnor.exe",
+                            "Zorvik Uninstall.exe", "config/install_location.txt"}) {
+        EXPECT_EQ(installed.erase(own), 1u) << own;
+    }
+    EXPECT_EQ(installed, files_below(writer_payloads_dir() + "/bsdtar.expected"));
+
+    // Refused before anything changes: the state file stays, no file is written.
+    const std::string prefs = target.linux_path + "/config/zorvik_kelvane_prefs.json";
+    write_file(prefs, "{\"language\": \"de\"}");
+    const std::string entry = "The installer payload is damaged: the entry ";
+    const std::pair<std::string, std::string> refused[] = {
+        {"Zorvik Velnor/apps/Zorvik Quor.exe.",
+         entry + "\"Zorvik Velnor/apps/Zorvik Quor.exe.\" has a name that Windows cannot store: "
+                 "\"Zorvik Quor.exe.\" ends with a dot."},
+        {"assets/aux.js", entry + "\"assets/aux.js\" has a name that Windows cannot store: "
+                                  "\"aux.js\" is the name of a device."},
+        {"Zorvik Velnor/APPS", entry + "\"Zorvik Velnor/APPS\" is a file where other entries "
+                                       "need a folder of that name."},
+        {"LZMA",
+         "The installer payload cannot be unpacked: the entry \"Zorvik Velnor/apps/Zorvik "
+         "Quor.exe\" is compressed with LZMA; only stored and deflated entries can be "
+         "read."},
+    };
+    for (const auto& [name, message] : refused) {
+        SCOPED_TRACE(name);
+        fs::remove(payload);
+        if (name == "LZMA") {
+            fs::copy_file(writer_payloads_dir() + "/refused/LZMA.zip", payload);
+        } else {
+            write_zip(payload, with({name, "another program"}));
+        }
+        const auto before = file_times(target.linux_path);
+        const RunResult run = run_wine({installer, "--smoke-install", target.windows});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, message + "\n");
+        EXPECT_EQ(file_times(target.linux_path), before);
+        EXPECT_EQ(read_file(prefs), "{\"language\": \"de\"}");
+    }
+
+    // Names that differ in letter case are one file on Windows: the later member is written.
+    fs::remove(payload);
+    write_zip(payload, with({"Zorvik Velnor/APPS/ZORVIK QUOR.EXE", "the later program"}));
+    smoke_install(target, installer);
+    EXPECT_EQ(read_file(target.linux_path + "/apps/Zorvik Quor.exe"), "the later program");
+    EXPECT_EQ(read_file(target.linux_path + "/Zorvik Velnor.exe"), "the later program");
 }
 
 TEST_F(WineTest, ALockedFileStopsTheInstallOnlyWhenItDiffersAndIsNoFont) {
@@ -205,6 +345,23 @@ TEST_F(WineTest, QuietUninstallFromTheInstalledCopyRemovesTheFolderAfterTheProce
     }
 }
 
+// A link inside the folder to a folder outside it (Wine shows a Linux symbolic link as a reparse
+// point, as Windows shows a junction) is never entered: what it leads to stays.
+TEST_F(WineTest, QuietUninstallFromElsewhereNeverEntersALinkToAFolder) {
+    const WineFolder target = folder("Zorvik Velnor");
+    smoke_install(target);
+    write_file(path("documents/letter.txt"), "the user's letter");
+    fs::create_directory_symlink(path("documents"), target.linux_path + "/apps/documents");
+
+    const RunResult run = run_wine({EXE, "--uninstall", "--quiet", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_FALSE(exists(target.linux_path + "/apps/Zorvik Quor.exe"));
+    EXPECT_FALSE(exists(target.linux_path + "/config"));
+    EXPECT_EQ(read_file(path("documents/letter.txt")), "the user's letter");
+    // Wine's RemoveDirectoryW cannot remove a Linux symbolic link, so here the link stays with
+    // the folders above it; Windows removes a junction with it.
+}
+
 TEST_F(WineTest, UninstallEndsTheSuitesApplicationsRunningFromTheFolderAndNoOthers) {
     {
         const WineFolder target = folder("Prögrämme Ünïcødé/Zorvik Velnor");
@@ -267,15 +424,16 @@ TEST_F(WineTest, InteractiveUninstallAsksAndTheFolderGoesOnlyAfterTheLastBoxIsCl
     EXPECT_TRUE(eventually([&] { return !exists(target.linux_path); }));
     EXPECT_EQ(entries_starting_with(temp(), "zorvik_uninstall_"), std::vector<std::string>{});
     EXPECT_EQ(lines_of(log("tasklist")).back(), pid + "\tended");
-    // The run folder with the script library that Tk used is gone with the process.
-    EXPECT_EQ(entries_starting_with(temp(), "zorvik-setup-"), std::vector<std::string>{});
+    // Tk's boxes left nothing behind in the temporary folder either.
+    EXPECT_EQ(entries_starting_with(temp(), "zorvik"), std::vector<std::string>{});
 }
 
 TEST_F(WineTest, RefusedAndDeclinedUninstallsShowTheirBoxesAndChangeNothing) {
-    // The script library of a run that did not end normally, and a folder that only looks alike.
-    write_file(temp() + "/zorvik-setup-4000000000-1/tcl8.6/init.tcl", "");
-    write_file(temp() + "/zorvik-setup-of-someone-else/keep.txt", "");
-
+    const auto temp_names = [this] {
+        const std::vector<std::string> names = entries_starting_with(temp(), "");
+        return std::set<std::string>(names.begin(), names.end());
+    };
+    const std::set<std::string> temp_before = temp_names();
     fs::create_directories(path("Not Zorvik"));
     WineProcess refused({EXE, "--uninstall", windows_path(path("Not Zorvik"))});
     EXPECT_EQ(answer_box("ok"),
@@ -283,8 +441,7 @@ TEST_F(WineTest, RefusedAndDeclinedUninstallsShowTheirBoxesAndChangeNothing) {
     EXPECT_EQ(refused.wait(30), 1);
     EXPECT_EQ(refused.out(), "");
     EXPECT_TRUE(exists(path("Not Zorvik")));
-    EXPECT_EQ(entries_starting_with(temp(), "zorvik-setup-"),
-              std::vector<std::string>{"zorvik-setup-of-someone-else"});
+    EXPECT_EQ(temp_names(), temp_before);
 
     const WineFolder target = folder("Zorvik Velnor");
     smoke_install(target);

@@ -35,6 +35,9 @@ zv_wine_use() {
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     export XDG_CONFIG_HOME=$root/home/.config XDG_CACHE_HOME=$root/home/.cache
+    # Wine also offers every font of the Linux system (through fontconfig); Windows has none of
+    # them, so the prefix sees only Wine's own fonts and those a program registers itself.
+    export FONTCONFIG_FILE=$root/fonts.conf
     # Wine turns command-line arguments from the locale's encoding into UTF-16.
     export LC_ALL=C.UTF-8
 }
@@ -42,6 +45,8 @@ zv_wine_use() {
 zv_wine_sandbox() {
     local root=$1
     mkdir -p "$root/home" "$root/prefix"
+    printf '%s\n' '<?xml version="1.0"?>' '<!DOCTYPE fontconfig SYSTEM "fonts.dtd">' \
+        '<fontconfig></fontconfig>' >"$root/fonts.conf"
     zv_wine_use "$root"
     wine wineboot --init >/dev/null 2>&1
     wine winecfg -v win10 >/dev/null 2>&1

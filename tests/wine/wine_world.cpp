@@ -57,6 +57,7 @@ WineWorld::WineWorld() {
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
         {"XDG_CONFIG_HOME", root_ + "/home/.config"},
         {"XDG_CACHE_HOME", root_ + "/home/.cache"},
+        {"FONTCONFIG_FILE", root_ + "/fonts.conf"},  // no fonts of the Linux system, as on Windows
         {"LC_ALL", "C.UTF-8"},  // Wine reads the arguments in the locale's encoding
         {"DISPLAY", trimmed(read_file(root_ + "/display"))},
     };
@@ -87,9 +88,9 @@ std::string windows_path(const std::string& linux_path) {
     return path;
 }
 
-RunResult run_wine(const std::vector<std::string>& arguments) {
+RunResult run_wine(const std::vector<std::string>& arguments, const std::string& working_dir) {
     WineWorld::get();
-    return run_program(WINE, arguments);
+    return run_program(WINE, arguments, working_dir);
 }
 
 WineProcess::WineProcess(const std::vector<std::string>& arguments) {

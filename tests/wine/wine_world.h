@@ -42,8 +42,9 @@ class WineWorld {
 // A Linux path as Wine's drive Z: shows it.
 std::string windows_path(const std::string& linux_path);
 
-// Runs a Windows program under Wine and waits for it.
-RunResult run_wine(const std::vector<std::string>& arguments);
+// Runs a Windows program under Wine and waits for it; *working_dir* (a Linux path on drive Z:,
+// this process's current folder when empty) becomes its current folder.
+RunResult run_wine(const std::vector<std::string>& arguments, const std::string& working_dir = "");
 
 // A Windows program started under Wine that the test does not wait for at once. Its output
 // goes to files; a process still running when the object goes is killed.

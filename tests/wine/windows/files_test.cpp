@@ -109,6 +109,67 @@ TEST(Files, AccessFailuresAreRecognisedAndNameThePath) {
     EXPECT_EQ(read_text_file(held), "program");
 }
 
+// How many names the file at *path* has, or 0 when it cannot be read.
+DWORD link_count(const std::string& path) {
+    HANDLE file = CreateFileW(win32_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL read = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    return read ? info.nNumberOfLinks : 0;
+}
+
+bool hard_link(const std::string& existing, const std::string& link) {
+    return CreateHardLinkW(win32_path(link).c_str(), win32_path(existing).c_str(), nullptr);
+}
+
+// A file that has another name (a hard link) or is a symbolic link is replaced as an entry when
+// it is written or copied over: the data it shared stays as it was.
+TEST(Files, WritingNeverReachesDataThatAnotherNameShares) {
+    const ScratchFolder scratch;
+    const std::string outside = scratch.path("letter.txt");
+    write_text_file(outside, "the user's letter");
+
+    const std::string linked = scratch.path("payload.ico");
+    ASSERT_TRUE(hard_link(outside, linked));
+    write_text_file(linked, "payload");
+    EXPECT_EQ(read_text_file(outside), "the user's letter");
+    EXPECT_EQ(read_text_file(linked), "payload");
+    EXPECT_EQ(link_count(outside), 1u);
+    EXPECT_EQ(link_count(linked), 1u);
+
+    // A root-level copy that is a hard link to its own source.
+    const std::string source = scratch.path("Zorvik Quor.exe");
+    const std::string copy = scratch.path("Zorvik Velnor.exe");
+    write_text_file(source, "quor program");
+    ASSERT_TRUE(hard_link(source, copy));
+    copy_file_with_times(source, copy);
+    EXPECT_EQ(read_text_file(source), "quor program");
+    EXPECT_EQ(read_text_file(copy), "quor program");
+    EXPECT_EQ(link_count(copy), 1u);
+
+    // A file created new over a hard link planted at its name.
+    const std::string script = scratch.path("zorvik_uninstall_1.cmd");
+    ASSERT_TRUE(hard_link(outside, script));
+    write_text_file(script, "@echo off", WriteMode::create_new);
+    EXPECT_EQ(read_text_file(outside), "the user's letter");
+    EXPECT_EQ(read_text_file(script), "@echo off");
+
+    // Symbolic links, where the system lets this user make them (Wine does not make any).
+    const std::string symbolic = scratch.path("symbolic.txt");
+    if (CreateSymbolicLinkW(win32_path(symbolic).c_str(), win32_path(outside).c_str(),
+                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+        is_link(symbolic)) {
+        write_text_file(symbolic, "payload");
+        EXPECT_EQ(read_text_file(outside), "the user's letter");
+        EXPECT_FALSE(is_link(symbolic));
+        EXPECT_EQ(read_text_file(symbolic), "payload");
+    }
+}
+
 TEST(Files, SystemErrorsAreDescribedByTheSystemWithoutTrailingPunctuation) {
     for (int code : {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND}) {
         const std::string text = win32_category().message(code);
