@@ -77,8 +77,10 @@ void Installer::confirm_existing_install() {
 }
 
 void Installer::check_existing_install_on_open() {
-    // Install pressed within the first moments has asked already or started the installation.
-    if (tcl_.call({"winfo", "exists", widgets::DIALOG}) == "1" || worker_running()) {
+    // Install pressed within the first moments has asked already, or started the installation,
+    // which may even have completed (its success box open) by now.
+    if (install_pressed_ || tcl_.call({"winfo", "exists", widgets::DIALOG}) == "1" ||
+        worker_running()) {
         return;
     }
     if (!is_existing_install(folder())) {
@@ -108,6 +110,7 @@ void Installer::browse() {
 }
 
 void Installer::install() {
+    install_pressed_ = true;
     const std::string target = folder();
     if (is_existing_install(target) && !existing_install_confirmed_) {
         const bool confirmed = ask_repair_overwrite();

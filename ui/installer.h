@@ -134,6 +134,7 @@ class Installer {
     bool existing_install_confirmed_ = false;
     bool progress_bar_shown_ = false;
     bool dialog_answer_ = false;
+    bool install_pressed_ = false;  // the check at start is then no longer needed
 };
 
 }  // namespace zv
