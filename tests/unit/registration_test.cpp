@@ -22,6 +22,19 @@ TEST(QuoteArg, EscapesDoubleQuotes) {
     EXPECT_EQ(quote_arg(""), "\"\"");
 }
 
+// What a command line splits back into by the Windows rules needs the backslashes doubled where
+// they stand before a double quote, the closing one included; elsewhere they stay single.
+TEST(QuoteArg, DoublesBackslashesBeforeAQuoteOrTheEnd) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(C:\)", R"("C:\\")"},    {R"(\\server\share\)", R"("\\server\share\\")"},
+        {R"(a\"b)", R"("a\\\"b")"}, {R"(a\\"b\\)", R"("a\\\\\"b\\\\")"},
+        {R"(\)", R"("\\")"},        {R"(a\b\\c)", R"("a\b\\c")"},
+    };
+    for (const auto& [value, quoted] : cases) {
+        EXPECT_EQ(quote_arg(value), quoted) << value;
+    }
+}
+
 TEST(UninstallEntryValues, AreWrittenInOrderWithTheirTypes) {
     const std::string target = "/home/ana/Zorvik Velnor";
     const std::vector<RegistryValue> expected = {
