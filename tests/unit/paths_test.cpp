@@ -66,6 +66,9 @@ TEST(PathQueries, RootsNamesAndParents) {
     EXPECT_EQ(parent_path("/x", PathStyle::posix), "/");
 
     EXPECT_EQ(join_path("C:\\", "x", PathStyle::windows), "C:\\x");
+    EXPECT_EQ(join_path("C:", "x", PathStyle::windows), "C:x");
+    // Only a letter names a drive: "1:" is a folder's name.
+    EXPECT_EQ(join_path("1:", "x", PathStyle::windows), "1:\\x");
     EXPECT_EQ(join_path("C:\\a", "x", PathStyle::windows), "C:\\a\\x");
     EXPECT_EQ(join_path("", "x", PathStyle::windows), "x");
     EXPECT_EQ(join_path("/", "x", PathStyle::posix), "/x");
@@ -81,6 +84,11 @@ TEST(PathQueries, InsideComparesWholeComponentsWithoutCase) {
     EXPECT_FALSE(is_same_or_inside("C:\\Apps", "C:\\Apps\\Zorvik Velnor", w));
     EXPECT_FALSE(is_same_or_inside("D:\\Apps\\Zorvik Velnor", "C:\\Apps\\Zorvik Velnor", w));
     EXPECT_TRUE(is_same_or_inside("/opt/ÄPPS/x", "/opt/äpps", PathStyle::posix));
+    // A share's root, written with or without its last separator.
+    EXPECT_TRUE(is_same_or_inside("\\\\nas\\apps\\Zorvik Quor.exe", "\\\\nas\\apps", w));
+    EXPECT_TRUE(is_same_or_inside("\\\\nas\\apps", "\\\\NAS\\Apps\\", w));
+    EXPECT_FALSE(is_same_or_inside("\\\\nas\\apps2\\x", "\\\\nas\\apps", w));
+    EXPECT_FALSE(is_same_or_inside("\\\\nas\\apps", "\\\\nas\\apps\\x", w));
 }
 
 }  // namespace
