@@ -67,7 +67,8 @@ PathParts split_path(std::string_view text, PathStyle style) {
             }
             parts.root += head[taken];
         }
-        if (taken < head.size() || is_separator(text.back(), style)) {
+        // The separator after the names; a prefix without any name is the two separators alone.
+        if (taken > 0 && (taken < head.size() || is_separator(text.back(), style))) {
             parts.root += sep;
         }
         parts.components.assign(head.begin() + static_cast<std::ptrdiff_t>(taken), head.end());

@@ -22,6 +22,8 @@ TEST(NormalizePath, FollowsTheNormalFormInBothStyles) {
         {PathStyle::windows, "\\\\server\\share\\apps\\", "\\\\server\\share\\apps"},
         {PathStyle::windows, "//server/share", "\\\\server\\share"},
         {PathStyle::windows, "\\\\server\\share\\", "\\\\server\\share\\"},
+        {PathStyle::windows, "//.", "\\\\"},
+        {PathStyle::windows, "\\\\\\", "\\\\"},
         {PathStyle::windows, "a\\..\\b", "a\\..\\b"},
         {PathStyle::windows, "..\\x", "..\\x"},
         {PathStyle::windows, ".\\", "."},
@@ -42,7 +44,7 @@ TEST(NormalizePath, FollowsTheNormalFormInBothStyles) {
 }
 
 TEST(NormalizePath, IsIdempotent) {
-    for (const char* input : {"C:/a//b/", "\\\\s\\sh\\x\\.", "", "C:", "../..//x"}) {
+    for (const char* input : {"C:/a//b/", "\\\\s\\sh\\x\\.", "", "C:", "../..//x", "//.", "\\\\"}) {
         const std::string once = normalize_path(input, PathStyle::windows);
         EXPECT_EQ(normalize_path(once, PathStyle::windows), once) << input;
     }
