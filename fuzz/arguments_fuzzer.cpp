@@ -35,10 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments = fuzz::split(fuzz::as_text(data, size), '\0');
     }
     const Invocation invocation = scan_arguments(arguments);
-    const std::string context = shown_list(arguments) + " -> mode " +
-                                std::to_string(static_cast<int>(invocation.mode)) + ", folder \"" +
-                                fuzz::shown(invocation.target.value_or("(default)")) + "\"" +
-                                (invocation.quiet ? ", quiet" : "");
+    const auto context = [&] {
+        return shown_list(arguments) + " -> mode " +
+               std::to_string(static_cast<int>(invocation.mode)) + ", folder \"" +
+               fuzz::shown(invocation.target.value_or("(default)")) + "\"" +
+               (invocation.quiet ? ", quiet" : "");
+    };
 
     const auto first = [&arguments](const char* option) {
         return std::find(arguments.begin(), arguments.end(), option);
@@ -51,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RunMode mode = uninstall != arguments.end() ? RunMode::uninstall
                          : smoke != arguments.end()   ? RunMode::smoke_install
                                                       : RunMode::window;
-    ZV_FUZZ_CHECK(invocation.mode == mode, context);
+    ZV_FUZZ_CHECK(invocation.mode == mode, context());
     ZV_FUZZ_CHECK(
         invocation.quiet == (mode == RunMode::uninstall && first("--quiet") != arguments.end()),
-        context);
+        context());
     if (mode == RunMode::window) {
-        ZV_FUZZ_CHECK(!invocation.target, context);
+        ZV_FUZZ_CHECK(!invocation.target, context());
         return 0;
     }
 
@@ -66,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto folder = std::find_if(option + 1, arguments.end(),
                                      [](const std::string& a) { return !is_option_like(a); });
     if (folder == arguments.end() || (mode == RunMode::uninstall && folder->empty())) {
-        ZV_FUZZ_CHECK(!invocation.target, context);
+        ZV_FUZZ_CHECK(!invocation.target, context());
         return 0;
     }
-    ZV_FUZZ_CHECK(invocation.target == normalize_path(*folder), context);
-    ZV_FUZZ_CHECK(!invocation.target->empty(), context);
+    ZV_FUZZ_CHECK(invocation.target == normalize_path(*folder), context());
+    ZV_FUZZ_CHECK(!invocation.target->empty(), context());
     // A folder that begins with "--" was given with a leading "." component ("./--x"), which
     // the normal form drops.
-    ZV_FUZZ_CHECK(!is_option_like(*invocation.target) || *invocation.target != *folder, context);
+    ZV_FUZZ_CHECK(!is_option_like(*invocation.target) || *invocation.target != *folder, context());
     return 0;
 }

@@ -39,13 +39,14 @@ void check_decoded(const DecodedTrailer& decoded, std::uint64_t trailer_offset) 
         return;
     }
     const PackageLayout& layout = decoded.layout;
-    const std::string context =
-        "trailer at " + std::to_string(trailer_offset) + ": " + shown_layout(layout);
+    const auto context = [&] {
+        return "trailer at " + std::to_string(trailer_offset) + ": " + shown_layout(layout);
+    };
     ZV_FUZZ_CHECK(layout.carried.offset <= trailer_offset &&
                       layout.carried.size == trailer_offset - layout.carried.offset,
-                  context);
-    ZV_FUZZ_CHECK(lies_within(layout.payload, layout.carried), context);
-    ZV_FUZZ_CHECK(lies_within(layout.assets, layout.carried), context);
+                  context());
+    ZV_FUZZ_CHECK(lies_within(layout.payload, layout.carried), context());
+    ZV_FUZZ_CHECK(lies_within(layout.assets, layout.carried), context());
 }
 
 std::uint64_t read_le64(std::span<const unsigned char> bytes) {
@@ -108,18 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool fits = carried_size <= trailer_offset &&
                           lies_within(payload, FileSpan{0, carried_size}) &&
                           lies_within(assets, FileSpan{0, carried_size});
-        const std::string context = "fields: carried " + std::to_string(carried_size) + ", " +
-                                    shown_span("payload", payload) + ", " +
-                                    shown_span("assets", assets) + ", trailer at " +
-                                    std::to_string(trailer_offset);
+        const auto context = [&] {
+            return "fields: carried " + std::to_string(carried_size) + ", " +
+                   shown_span("payload", payload) + ", " + shown_span("assets", assets) +
+                   ", trailer at " + std::to_string(trailer_offset);
+        };
         ZV_FUZZ_CHECK(decoded.state == (fits ? TrailerState::valid : TrailerState::damaged),
-                      context);
+                      context());
         if (fits) {
             const PackageLayout expected{carried,
                                          {carried.offset + payload.offset, payload.size},
                                          {carried.offset + assets.offset, assets.size},
                                          crc};
-            ZV_FUZZ_CHECK(decoded.layout == expected, context);
+            ZV_FUZZ_CHECK(decoded.layout == expected, context());
         }
         check_decoded(decoded, trailer_offset);
     }

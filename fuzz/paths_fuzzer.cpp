@@ -45,29 +45,30 @@ bool is_incomplete_network_root(const std::string& root, PathStyle style) {
 
 void check_normal_form(const std::string& text, PathStyle style) {
     const std::string normal = normalize_path(text, style);
-    const std::string context =
-        style_name(style) + " \"" + shown(text) + "\" -> \"" + shown(normal) + "\"";
-    ZV_FUZZ_CHECK(!normal.empty(), context);
-    ZV_FUZZ_CHECK(normalize_path(normal, style) == normal, context);
+    const auto context = [&] {
+        return style_name(style) + " \"" + shown(text) + "\" -> \"" + shown(normal) + "\"";
+    };
+    ZV_FUZZ_CHECK(!normal.empty(), context());
+    ZV_FUZZ_CHECK(normalize_path(normal, style) == normal, context());
 
     const PathParts parts = split_path(text, style);
     const PathParts normal_parts = split_path(normal, style);
     ZV_FUZZ_CHECK(normal_parts.root == parts.root && normal_parts.components == parts.components,
-                  context);
+                  context());
     for (const std::string& component : parts.components) {
-        ZV_FUZZ_CHECK(!component.empty() && component != ".", context);
+        ZV_FUZZ_CHECK(!component.empty() && component != ".", context());
         for (const char c : component) {
-            ZV_FUZZ_CHECK(!is_separator(c, style), context);
+            ZV_FUZZ_CHECK(!is_separator(c, style), context());
         }
     }
     // A trailing separator is kept only after a root.
-    ZV_FUZZ_CHECK(!is_separator(normal.back(), style) || is_root_path(normal, style), context);
+    ZV_FUZZ_CHECK(!is_separator(normal.back(), style) || is_root_path(normal, style), context());
     ZV_FUZZ_CHECK(is_root_path(normal, style) == (parts.components.empty() && !parts.root.empty()),
-                  context);
-    ZV_FUZZ_CHECK(is_same_or_inside(normal, normal, style), context);
+                  context());
+    ZV_FUZZ_CHECK(is_same_or_inside(normal, normal, style), context());
     ZV_FUZZ_CHECK(last_component(normal, style) ==
                       (parts.components.empty() ? std::string() : parts.components.back()),
-                  context);
+                  context());
 
     if (!parts.components.empty()) {
         // The parent holds the path, and not the other way round.
@@ -75,22 +76,24 @@ void check_normal_form(const std::string& text, PathStyle style) {
         const PathParts parent_parts = split_path(parent, style);
         ZV_FUZZ_CHECK(parent_parts.root == parts.root &&
                           parent_parts.components.size() + 1 == parts.components.size(),
-                      context + ", parent \"" + shown(parent) + "\"");
+                      context() + ", parent \"" + shown(parent) + "\"");
         ZV_FUZZ_CHECK(
             is_same_or_inside(normal, parent, style) && !is_same_or_inside(parent, normal, style),
-            context + ", parent \"" + shown(parent) + "\"");
+            context() + ", parent \"" + shown(parent) + "\"");
     }
 
     if (!is_incomplete_network_root(parts.root, style)) {
         // A name joined to a folder lies inside it, one level down.
         for (const char* name : {"x", "Zorvik Velnor", "Zorvik Uninstall.exe"}) {
             const std::string joined = normalize_path(join_path(normal, name, style), style);
-            const std::string join_context = context + ", joined \"" + shown(joined) + "\"";
-            ZV_FUZZ_CHECK(is_same_or_inside(joined, normal, style), join_context);
-            ZV_FUZZ_CHECK(!is_same_or_inside(normal, joined, style), join_context);
-            ZV_FUZZ_CHECK(last_component(joined, style) == name, join_context);
+            const auto join_context = [&] {
+                return context() + ", joined \"" + shown(joined) + "\"";
+            };
+            ZV_FUZZ_CHECK(is_same_or_inside(joined, normal, style), join_context());
+            ZV_FUZZ_CHECK(!is_same_or_inside(normal, joined, style), join_context());
+            ZV_FUZZ_CHECK(last_component(joined, style) == name, join_context());
             ZV_FUZZ_CHECK(is_same_or_inside(joined, parent_path(joined, style), style),
-                          join_context);
+                          join_context());
         }
     }
 }
@@ -100,24 +103,26 @@ void check_folder_relation(const std::string& path_text, const std::string& fold
     const std::string path = normalize_path(path_text, style);
     const std::string folder = normalize_path(folder_text, style);
     const bool inside = is_same_or_inside(path, folder, style);
-    const std::string context = style_name(style) + " path \"" + shown(path) + "\", folder \"" +
-                                shown(folder) + "\", inside " + (inside ? "yes" : "no");
+    const auto context = [&] {
+        return style_name(style) + " path \"" + shown(path) + "\", folder \"" + shown(folder) +
+               "\", inside " + (inside ? "yes" : "no");
+    };
     // Letter case does not matter.
-    ZV_FUZZ_CHECK(is_same_or_inside(to_lower(path), folder, style) == inside, context);
-    ZV_FUZZ_CHECK(is_same_or_inside(path, to_lower(folder), style) == inside, context);
+    ZV_FUZZ_CHECK(is_same_or_inside(to_lower(path), folder, style) == inside, context());
+    ZV_FUZZ_CHECK(is_same_or_inside(path, to_lower(folder), style) == inside, context());
     if (!inside) {
         return;
     }
     // What lies inside the path lies inside the folder too.
     if (!is_incomplete_network_root(split_path(path, style).root, style)) {
         const std::string below = normalize_path(join_path(path, "x", style), style);
-        ZV_FUZZ_CHECK(is_same_or_inside(below, folder, style), context);
+        ZV_FUZZ_CHECK(is_same_or_inside(below, folder, style), context());
     }
     // Each inside the other: the same folder, component for component.
     if (is_same_or_inside(folder, path, style)) {
         ZV_FUZZ_CHECK(split_path(path, style).components.size() ==
                           split_path(folder, style).components.size(),
-                      context);
+                      context());
     }
 }
 

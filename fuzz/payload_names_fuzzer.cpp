@@ -1,4 +1,4 @@
-// The payload's member names: where each member lands below the installation folder, or why it is
+// The payload's member names: where() each member lands below the installation folder, or why it is
 // refused, and which files of a member list land on the same file.
 //
 // The input is a member list, the names separated by NUL bytes (a ZIP reader gives no name with
@@ -66,13 +66,13 @@ bool must_be_refused(const std::string& name) {
 }
 
 void check_landing(const std::string& name, const std::vector<std::string>& components) {
-    const std::string context = "member \"" + shown(name) + "\"";
-    ZV_FUZZ_CHECK(!must_be_refused(name), context);
+    const auto context = [&] { return "member \"" + shown(name) + "\""; };
+    ZV_FUZZ_CHECK(!must_be_refused(name), context());
     for (const std::string& component : components) {
-        ZV_FUZZ_CHECK(!component.empty() && component != "." && component != "..", context);
+        ZV_FUZZ_CHECK(!component.empty() && component != "." && component != "..", context());
         ZV_FUZZ_CHECK(component.find_first_of(std::string("/\\:\0", 4)) == std::string::npos,
-                      context);
-        ZV_FUZZ_CHECK(windows_name_problem(component).empty(), context);
+                      context());
+        ZV_FUZZ_CHECK(windows_name_problem(component).empty(), context());
     }
     for (const Target& target : TARGETS) {
         const char sep = path_separator(target.style);
@@ -82,13 +82,13 @@ void check_landing(const std::string& name, const std::vector<std::string>& comp
         }
         const std::string destination =
             normalize_path(join_path(target.folder, relative, target.style), target.style);
-        const std::string where = context + " lands at \"" + shown(destination) + "\"";
+        const auto where = [&] { return context() + " lands at \"" + shown(destination) + "\""; };
         // Inside the folder, one level per component: no component vanished or climbed out.
-        ZV_FUZZ_CHECK(is_same_or_inside(destination, target.folder, target.style), where);
+        ZV_FUZZ_CHECK(is_same_or_inside(destination, target.folder, target.style), where());
         ZV_FUZZ_CHECK(
             split_path(destination, target.style).components.size() ==
                 split_path(target.folder, target.style).components.size() + components.size(),
-            where);
+            where());
     }
 }
 

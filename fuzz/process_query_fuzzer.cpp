@@ -37,20 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line_end == std::string_view::npos ? USUAL_FOLDER : input.substr(0, line_end);
     const std::string_view output =
         line_end == std::string_view::npos ? input : input.substr(line_end + 1);
-    const std::string context =
-        "folder \"" + fuzz::shown(target) + "\", output \"" + fuzz::shown(output) + "\"";
+    const auto context = [&] {
+        return "folder \"" + fuzz::shown(target) + "\", output \"" + fuzz::shown(output) + "\"";
+    };
 
     std::vector<RunningProcess> found;
     try {
         found = parse_process_query(output, target);
     } catch (const std::exception& escaped) {
         fuzz::property_broken("no exception escapes the query's reader",
-                              context + ": " + escaped.what());
+                              context() + ": " + escaped.what());
     }
 
     // Output that is not JSON lists nothing.
     if (!nlohmann::json::accept(trimmed(output))) {
-        ZV_FUZZ_CHECK(found.empty(), context);
+        ZV_FUZZ_CHECK(found.empty(), context());
         return 0;
     }
     // Every process listed runs from inside the folder and is one of the output's objects, in
@@ -60,26 +61,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nlohmann::json objects = parsed.is_array() ? parsed : nlohmann::json::array({parsed});
     std::size_t next = 0;
     for (const RunningProcess& process : found) {
-        ZV_FUZZ_CHECK(!process.path.empty(), context);
+        ZV_FUZZ_CHECK(!process.path.empty(), context());
         ZV_FUZZ_CHECK(is_same_or_inside(normalize_path(process.path, PathStyle::windows), folder,
                                         PathStyle::windows),
-                      context + ": listed \"" + fuzz::shown(process.path) + "\"");
+                      context() + ": listed \"" + fuzz::shown(process.path) + "\"");
         while (next < objects.size() && !(objects[next].is_object() &&
                                           objects[next].value("ExecutablePath", nlohmann::json()) ==
                                               nlohmann::json(process.path))) {
             ++next;
         }
-        ZV_FUZZ_CHECK(next < objects.size(), context + ": listed \"" + fuzz::shown(process.path) +
+        ZV_FUZZ_CHECK(next < objects.size(), context() + ": listed \"" + fuzz::shown(process.path) +
                                                  "\" is not among the objects in order");
         const nlohmann::json& object = objects[next++];
         const auto name = object.find("Name");
         ZV_FUZZ_CHECK(
             process.name == (name != object.end() && name->is_string() ? name->get<std::string>()
                                                                        : std::string()),
-            context);
+            context());
         const auto pid = object.find("ProcessId");
         const bool whole = pid != object.end() && pid->is_number_integer();
-        ZV_FUZZ_CHECK(process.pid == (whole ? pid->dump() : std::string()), context);
+        ZV_FUZZ_CHECK(process.pid == (whole ? pid->dump() : std::string()), context());
     }
     return 0;
 }

@@ -69,14 +69,17 @@ void check_uninstall_commands(const std::string& target) {
             expected.push_back("--quiet");
         }
         expected.push_back(target);
-        const std::string context = "\"" + shown(command) + "\" splits into " + shown_list(split);
-        ZV_FUZZ_CHECK(split == expected, context);
+        const auto context = [&] {
+            return "\"" + shown(command) + "\" splits into " + shown_list(split);
+        };
+        ZV_FUZZ_CHECK(split == expected, context());
 
         // The uninstaller then finds the folder among its arguments.
         split.erase(split.begin());
         const Invocation invocation = scan_arguments(split);
-        ZV_FUZZ_CHECK(invocation.mode == RunMode::uninstall && invocation.quiet == quiet, context);
-        ZV_FUZZ_CHECK(invocation.target == normalize_path(target), context);
+        ZV_FUZZ_CHECK(invocation.mode == RunMode::uninstall && invocation.quiet == quiet,
+                      context());
+        ZV_FUZZ_CHECK(invocation.target == normalize_path(target), context());
     }
 }
 
