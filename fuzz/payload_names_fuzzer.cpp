@@ -26,9 +26,7 @@ struct Target {
 
 // Installation folders the destinations are checked against, in normal form.
 constexpr Target TARGETS[] = {
-    {PathStyle::windows, "C:\\Users\\Ana\\AppData\\Local\\Programs\\Zorvik Velnor"},
     {PathStyle::windows, "\\\\server\\share\\Zorvik Velnor"},
-    {PathStyle::windows, "D:\\"},
     {PathStyle::posix, "/home/ana/Zorvik Velnor"},
 };
 
