@@ -58,19 +58,20 @@ void check_normal_form(const std::string& text, PathStyle style) {
     ZV_FUZZ_CHECK(!normal.empty(), context());
     ZV_FUZZ_CHECK(normalize_path(normal, style) == normal, context());
 
-    // The normal form keeps the root and every component, except where the text makes a drive of
-    // the "." it begins with: ".\C:\x" names nothing Windows can open (no name holds a ":"), and
-    // its normal form is C:\x.
+    // The normal form keeps the root and every component.
     const PathParts parts = split_path(text, style);
     const PathParts normal_parts = split_path(normal, style);
-    if (!(style == PathStyle::windows && parts.root.empty() && !parts.components.empty() &&
-          reads_as_drive(parts.components.front()))) {
-        ZV_FUZZ_CHECK(
-            normal_parts.root == parts.root && normal_parts.components == parts.components,
-            context());
-    }
-    for (const std::string& component : normal_parts.components) {
-        ZV_FUZZ_CHECK(!component.empty() && component != ".", context());
+    ZV_FUZZ_CHECK(normal_parts.root == parts.root && normal_parts.components == parts.components,
+                  context());
+    // No component is empty or ".", except a "." that keeps a relative first name such as
+    // "C:x" from naming a drive.
+    for (std::size_t i = 0; i < normal_parts.components.size(); ++i) {
+        const std::string& component = normal_parts.components[i];
+        ZV_FUZZ_CHECK(!component.empty(), context());
+        ZV_FUZZ_CHECK(component != "." || (i == 0 && style == PathStyle::windows &&
+                                           normal_parts.components.size() > 1 &&
+                                           reads_as_drive(normal_parts.components[1])),
+                      context());
         for (const char c : component) {
             ZV_FUZZ_CHECK(!is_separator(c, style), context());
         }

@@ -14,6 +14,10 @@ bool is_drive_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+bool begins_like_drive(std::string_view text) {
+    return text.size() >= 2 && is_drive_letter(text[0]) && text[1] == ':';
+}
+
 // Splits *rest* at separators, dropping empty and "." components.
 void append_components(std::string_view rest, PathStyle style, std::vector<std::string>& out) {
     std::size_t start = 0;
@@ -73,7 +77,7 @@ PathParts split_path(std::string_view text, PathStyle style) {
         }
         parts.components.assign(head.begin() + static_cast<std::ptrdiff_t>(taken), head.end());
         return parts;
-    } else if (rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') {
+    } else if (begins_like_drive(rest)) {
         parts.root = std::string(rest.substr(0, 2));
         rest.remove_prefix(2);
         if (!rest.empty() && is_separator(rest.front(), style)) {
@@ -83,6 +87,12 @@ PathParts split_path(std::string_view text, PathStyle style) {
         parts.root = std::string(1, sep);
     }
     append_components(rest, style, parts.components);
+    // A relative path whose first name begins like a drive ("C:") had a "." before it
+    // (".\C:\x"), which stays: without it, the path would name that drive.
+    if (style == PathStyle::windows && parts.root.empty() && !parts.components.empty() &&
+        begins_like_drive(parts.components.front())) {
+        parts.components.insert(parts.components.begin(), ".");
+    }
     return parts;
 }
 

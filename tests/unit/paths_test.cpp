@@ -30,6 +30,11 @@ TEST(NormalizePath, FollowsTheNormalFormInBothStyles) {
         {PathStyle::windows, "", "."},
         {PathStyle::windows, "\\Apps\\", "\\Apps"},
         {PathStyle::windows, "--quiet", "--quiet"},
+        // A relative name that begins like a drive keeps the "." before it.
+        {PathStyle::windows, ".\\C:\\x", ".\\C:\\x"},
+        {PathStyle::windows, "./c:.//", ".\\c:."},
+        {PathStyle::windows, "././C:", ".\\C:"},
+        {PathStyle::windows, "./1:/x", "1:\\x"},
         {PathStyle::posix, "/home/ana//Zorvik Velnor/./", "/home/ana/Zorvik Velnor"},
         {PathStyle::posix, "/", "/"},
         {PathStyle::posix, "//", "/"},
@@ -44,7 +49,8 @@ TEST(NormalizePath, FollowsTheNormalFormInBothStyles) {
 }
 
 TEST(NormalizePath, IsIdempotent) {
-    for (const char* input : {"C:/a//b/", "\\\\s\\sh\\x\\.", "", "C:", "../..//x", "//.", "\\\\"}) {
+    for (const char* input :
+         {"C:/a//b/", "\\\\s\\sh\\x\\.", "", "C:", "../..//x", "//.", "\\\\", ".\\C:.\\"}) {
         const std::string once = normalize_path(input, PathStyle::windows);
         EXPECT_EQ(normalize_path(once, PathStyle::windows), once) << input;
     }
@@ -66,6 +72,8 @@ TEST(PathQueries, RootsNamesAndParents) {
     EXPECT_EQ(parent_path("D:\\x", PathStyle::windows), "D:\\");
     EXPECT_EQ(parent_path("x", PathStyle::windows), ".");
     EXPECT_EQ(parent_path("/x", PathStyle::posix), "/");
+    EXPECT_EQ(parent_path(".\\C:\\x", PathStyle::windows), ".\\C:");
+    EXPECT_EQ(parent_path(".\\C:", PathStyle::windows), ".");
 
     EXPECT_EQ(join_path("C:\\", "x", PathStyle::windows), "C:\\x");
     EXPECT_EQ(join_path("C:", "x", PathStyle::windows), "C:x");
