@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, builds the Windows executable (mingw-w64 cross build), the
 # Linux build with address and undefined-behaviour sanitizers and its window tests against Tcl/Tk
 # 9, and runs every test: the Linux tests, the window tests on Tk 9, and the Windows executable
-# and its Win32 bodies under Wine.
+# and its Win32 bodies under Wine. (The fuzz targets run with scripts/fuzz.sh; they join this run
+# once their seed replays and fixed-seed runs hold every property.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
