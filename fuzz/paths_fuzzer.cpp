@@ -91,8 +91,13 @@ void check_normal_form(const std::string& text, PathStyle style) {
         // The parent holds the path, and not the other way round.
         const std::string parent = parent_path(normal, style);
         const PathParts parent_parts = split_path(parent, style);
-        ZV_FUZZ_CHECK(parent_parts.root == normal_parts.root &&
-                          parent_parts.components.size() + 1 == normal_parts.components.size(),
+        // (The "." kept before a name like "C:x" goes with that name.)
+        std::vector<std::string> above(normal_parts.components.begin(),
+                                       normal_parts.components.end() - 1);
+        if (above == std::vector<std::string>{"."}) {
+            above.clear();
+        }
+        ZV_FUZZ_CHECK(parent_parts.root == normal_parts.root && parent_parts.components == above,
                       context() + ", parent \"" + shown(parent) + "\"");
         ZV_FUZZ_CHECK(
             is_same_or_inside(normal, parent, style) && !is_same_or_inside(parent, normal, style),

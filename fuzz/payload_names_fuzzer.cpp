@@ -90,17 +90,47 @@ void check_landing(const std::string& name, const std::vector<std::string>& comp
     }
 }
 
-// *members* are plain stored files and folders: the list is refused exactly when a name is.
+// Whether a file of *members* stands where another member needs a folder (its path runs through
+// it, or a folder entry names it): Windows cannot hold both. Only asked of accepted names.
+bool file_where_folder_needed(const std::vector<ZipMember>& members) {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    for (const ZipMember& member : members) {
+        std::vector<std::string> components = member_relative_components(member.name);
+        if (components.empty()) {
+            continue;
+        }
+        if (!member.is_directory) {
+            files.push_back(file_identity(components));
+            components.pop_back();
+        }
+        while (!components.empty()) {
+            folders.push_back(file_identity(components));
+            components.pop_back();
+        }
+    }
+    for (const std::string& file : files) {
+        for (const std::string& folder : folders) {
+            if (file == folder) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// *members* are plain stored files and folders: the list is refused exactly when a name is, or
+// when a file stands where a folder is needed.
 void check_placements(const std::vector<ZipMember>& members, bool names_accepted) {
     std::vector<MemberPlacement> placements;
     try {
         placements = place_members(members);
     } catch (const InstallerError& refusal) {
         ZV_FUZZ_CHECK(is_refusal_message(refusal.what()), refusal.what());
-        ZV_FUZZ_CHECK(!names_accepted, refusal.what());
+        ZV_FUZZ_CHECK(!names_accepted || file_where_folder_needed(members), refusal.what());
         return;
     }
-    ZV_FUZZ_CHECK(names_accepted, "");
+    ZV_FUZZ_CHECK(names_accepted && !file_where_folder_needed(members), "");
     ZV_FUZZ_CHECK(placements.size() == members.size(), "");
     // Of the files that Windows takes for one, the last in archive order lands.
     std::map<std::string, std::size_t> last_at;
