@@ -4,7 +4,8 @@
 #
 #   lib/libtcl9*.a lib/libtclstub.a         static Tcl 9 (upstream sources of Debian unstable's
 #                                           tcl9.0 source package)
-#   lib/libtcl9tk9*.a lib/libtkstub.a       static Tk 9 (unstable's tk9.0 source package)
+#   lib/libtcl9tk9*.a lib/libtkstub.a       static Tk 9 (unstable's tk9.0 source package, with
+#                                           scripts/windows/patches/tk-*.patch applied)
 #   lib/tclConfig.sh lib/tkConfig.sh        their build facts (cmake/windows-deps.cmake reads the
 #                                           library file names there)
 #   lib/libzip.a                            libzip, deflate only (bookworm's libzip source package)
@@ -35,10 +36,10 @@
 # define no zlib symbol.
 #
 # The prefix is /var/cache/zorvik-velnor/windows-deps-<key>-tcl<version>-tk<version>, where <key>
-# is a hash of this script and of the toolchain file (changing either builds a new prefix) and
-# the versions are those built. Once a prefix is complete it is used as it is, without looking at
-# the network; a newer Tcl/Tk in unstable is built when the script or the toolchain changes, or
-# when the cache is empty. ZORVIK_WINDOWS_DEPS chooses another folder (the key is then kept in
+# is a hash of this script, of the toolchain file and of the Tk patches (changing any of them
+# builds a new prefix) and the versions are those built. Once a prefix is complete it is used as
+# it is, without looking at the network; a newer Tcl/Tk in unstable is built when the script, the
+# toolchain or a patch changes, or when the cache is empty. ZORVIK_WINDOWS_DEPS chooses another folder (the key is then kept in
 # the folder and a mismatch rebuilds it).
 #
 #   scripts/windows/build-deps.sh                 build if needed; prints the prefix (the only
@@ -53,7 +54,8 @@ set -euo pipefail
 script=$(readlink -f "${BASH_SOURCE[0]}")
 repo=$(cd "$(dirname "$script")/../.." && pwd)
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
-key=$(cat "$script" "$toolchain" | sha256sum | cut -c1-16)
+tk_patches=("$repo"/scripts/windows/patches/tk-*.patch) # applied to Tk, in name order
+key=$(cat "$script" "$toolchain" "${tk_patches[@]}" | sha256sum | cut -c1-16)
 cache=/var/cache/zorvik-velnor
 stamp_name=.zorvik-windows-deps
 chosen=${ZORVIK_WINDOWS_DEPS:+$(realpath -m "$ZORVIK_WINDOWS_DEPS")}
@@ -221,6 +223,15 @@ fetch_orig() {
 }
 tcl_src=$(fetch_orig tcl9.0)
 tk_src=$(fetch_orig tk9.0)
+# Our patches to Tk, each a unified diff against its source folder (each file says why).
+for patch_file in "${tk_patches[@]}"; do
+    patch -p1 --forward --batch -d "$tk_src" <"$patch_file" >>"$work/sources.log" 2>&1 || {
+        log "$(basename "$patch_file") does not apply to $(basename "$tk_src")" \
+            "(has Tk mended it itself?)"
+        tail -n 20 "$work/sources.log" >&2
+        exit 1
+    }
+done
 
 one_dir() { # the single folder matching a glob, or fail
     local matches=("$@")

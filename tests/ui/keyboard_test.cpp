@@ -2,6 +2,9 @@
 // window and in its questions, and the focus ring that shows where the keyboard is.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "install/identity.h"
 #include "ui/theme.h"
 #include "ui/window_driver.h"
@@ -179,6 +182,31 @@ TEST_F(Keyboard, EscapeCancelsButNeverAbandonsARunningInstallation) {
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].message, "Zorvik Velnor has been installed successfully.");
     EXPECT_TRUE(exists(default_folder() + "/" + std::string(UNINSTALL_EXE_NAME)));
+}
+
+// Text typed on the X server's keyboard (xdotool through XTEST, no input method: a character that
+// no key of the keyboard map gives is typed on a spare key mapped to its keysym for that press)
+// arrives in the folder field as typed, in any script.
+TEST_F(Keyboard, AFolderTypedInAnyScriptArrivesInTheFieldAsTyped) {
+    open();
+    tab_to(widgets::FOLDER_ENTRY);
+    const std::string typed = sandbox_.path("Мои программы/Zörvik Velnör 测试");
+    // The keys are typed while the window handles its events, so that each is read while the key
+    // map still gives its character. Control-/ selects the field's text, BackSpace deletes it.
+    RunResult run;
+    std::atomic<bool> typed_all = false;
+    std::thread keyboard([&] {
+        run = run_program("/usr/bin/xdotool", {"key", "ctrl+slash", "BackSpace"});
+        if (run.exit_status == 0) {
+            run = run_program("/usr/bin/xdotool", {"type", "--delay", "60", typed});
+        }
+        typed_all = true;
+    });
+    pump_until([&] { return typed_all.load(); }, 60s);
+    keyboard.join();
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    pump_for(200ms);
+    EXPECT_EQ(tcl().get_var(window_vars::FOLDER), typed);
 }
 
 TEST_F(Keyboard, AQuestionTakesEnterOnItsFocusedButtonAndEscapeAsCancel) {

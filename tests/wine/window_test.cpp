@@ -164,6 +164,8 @@ struct MainWindow {
         for (const Control& control : shown.children(0, rows[1].id)) {
             if (control.class_name == "Button") {
                 browse = control;
+            } else {
+                folder_field = control;
             }
         }
         right_title = rows[0];
@@ -225,7 +227,7 @@ struct MainWindow {
     Control content, wrapper, header, body, footer, left_panel, right_panel;
     std::vector<Control> left_texts;     // title, subtitle, requirement, the four rows' texts
     std::vector<Control> rows_of_suite;  // the four rows
-    Control right_title, folder_row, browse;
+    Control right_title, folder_row, folder_field, browse;
     std::vector<Control> options;  // desktop, Start Menu, open after install
     Control progress_area;
     std::vector<Control> progress_shown;  // what the progress area shows
@@ -379,6 +381,30 @@ class WineWindow : public WineTest {
         const RunResult run = run_wine(arguments);
         ASSERT_EQ(run.exit_status, 0) << "no window " << toplevel << " to type into";
     }
+
+    // The X server's own input, as the keyboard and mouse of the machine give it to Wine (not
+    // Windows' input queue): xdotool through the XTEST extension.
+    static void xdotool(const std::vector<std::string>& arguments) {
+        const RunResult run = run_program("/usr/bin/xdotool", arguments);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+    }
+
+    // Clicks the middle of *control* of the main window with the X server's mouse; the pointer
+    // stays there.
+    void x_click(const MainWindow& window, const Control& control) const {
+        xdotool({"mousemove", "--sync",
+                 std::to_string(window.window.client.x + control.area.x + control.area.width / 2),
+                 std::to_string(window.window.client.y + control.area.y + control.area.height / 2),
+                 "click", "1"});
+    }
+
+    // Types *text* on the X server's keyboard into the window that has the keyboard. Each
+    // character is one press of a key; for a character that no key of the keyboard map gives
+    // (Cyrillic or Chinese on this US map), xdotool maps a spare key to the character's keysym
+    // for that press, as a keyboard layout of that script would give it. Wine reads the map
+    // again each time: at 60 ms a key it sometimes read the map of the key after, and a key
+    // went missing; at 200 ms none did.
+    static void x_type(const std::string& text) { xdotool({"type", "--delay", "200", text}); }
 
     void minimize(int toplevel) const {
         const RunResult run = run_wine({world_->helper(), "minimize", std::to_string(toplevel)});
@@ -892,6 +918,28 @@ TEST_F(WineWindow, EnterStartsTheInstallationAndAStrayEscapeNeverAbandonsIt) {
     EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
     EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
     EXPECT_TRUE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
+}
+
+// A folder named in Cyrillic, German and Chinese, typed on the X server's keyboard into the folder
+// field (no input method: each character a key press, see x_type), arrives as typed: Install
+// puts the suite there and the uninstall entry names it.
+TEST_F(WineWindow, AFolderTypedInAnyScriptArrivesAsTypedAndTheSuiteIsInstalledThere) {
+    const WineFolder target = folder("Мои программы/Zörvik Velnör 测试");
+    const std::string date_before = local_date();
+    start(EXE);
+    const MainWindow window(windows(1));
+    x_click(window, window.folder_field);
+    // The first key that xdotool maps while Wine runs reaches the window without its character
+    // (Wine 8 sends the key press alone), whatever the window: one is typed before the field's
+    // text is selected (Control-/) and deleted.
+    x_type("Ж");
+    xdotool({"key", "ctrl+slash", "BackSpace"});
+    x_type(target.windows);
+    save_screenshot("window-typed-folder.png", window);
+    xdotool({"key", "Return"});
+    EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
+    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    expect_installed(target, date_before);
 }
 
 TEST_F(WineWindow, TheRepairQuestionTakesEnterAsItsButtonAndEscapeAsCancel) {

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Helpers for running the Windows build under Wine in a throwaway world; source this file.
 #
-#   zv_wine_require               install wine64 and Xvfb when missing (as root)
+#   zv_wine_require               install wine64, Xvfb and xdotool when missing (as root)
 #   zv_wine_sandbox DIR           HOME, WINEPREFIX etc. under DIR (a fresh temporary folder),
 #                                 a new 64-bit prefix that reports Windows 10
 #   zv_wine_use DIR               the same variables for a prefix made earlier under DIR
@@ -13,9 +13,10 @@
 # looking at what a program left behind.
 
 zv_wine_require() {
-    # wine: the wine, wineserver and winepath commands; wine64: the 64-bit loader behind them.
+    # wine: the wine, wineserver and winepath commands; wine64: the 64-bit loader behind them;
+    # xdotool: the X server's keyboard and mouse, for the window tests.
     local missing=() package status
-    for package in wine wine64 xvfb; do
+    for package in wine wine64 xvfb xdotool; do
         status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
         [[ $status == installed ]] || missing+=("$package")
     done
