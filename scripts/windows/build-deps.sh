@@ -276,12 +276,13 @@ mkdir -p "$stage"
 # fixed date; ar writes zero times and owners (Debian's binutils do so by default). Tcl and Tk
 # record their installation folders in the library (::tcl::pkgconfig, the script library's
 # default place), so they are configured for a fixed folder, $recorded_prefix, and installed into
-# the stage by naming it as the prefix only when installing (every installation folder of their
-# makefiles follows $(prefix); nothing is compiled then).
+# the stage by naming its folders only when installing (their makefiles' installation folders
+# follow these three; nothing is compiled then).
 reproducible_build() {
     export SOURCE_DATE_EPOCH=946684800 # 2000-01-01 00:00 UTC, the script library's entry times
     reproducible_cflags="-ffile-prefix-map=$work=."
     recorded_prefix=/zorvik-windows-deps
+    install_into_stage=("prefix=$stage" "exec_prefix=$stage" "libdir=$stage/lib")
 }
 reproducible_build
 
@@ -306,7 +307,7 @@ mkdir -p "$work/build/tcl"
         "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a"
     )
     make -j$jobs "${tcl_make[@]}" binaries >"$work/tcl-make.log" 2>&1
-    make "${tcl_make[@]}" "prefix=$stage" install-binaries install-headers \
+    make "${tcl_make[@]}" "${install_into_stage[@]}" install-binaries install-headers \
         >"$work/tcl-install.log" 2>&1
 ) || {
     tail -n 40 "$work"/tcl-*.log >&2
@@ -323,12 +324,16 @@ mkdir -p "$work/build/tk"
     # wish links the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
     tk_make=(TCL_EXE=tclsh8.6 "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a")
     make -j$jobs "${tk_make[@]}" binaries >"$work/tk-make.log" 2>&1
-    make "${tk_make[@]}" "prefix=$stage" install-binaries install-libraries \
+    make "${tk_make[@]}" "${install_into_stage[@]}" install-binaries install-libraries \
         >"$work/tk-install.log" 2>&1
 ) || {
     tail -n 40 "$work"/tk-*.log >&2
     exit 1
 }
+if [[ ! -f $stage/lib/tclConfig.sh || ! -f $stage/lib/tkConfig.sh ]]; then
+    log "Tcl and Tk were not installed into $stage"
+    exit 1
+fi
 mkdir -p "$stage/share/tk"
 cp -r "$tk_src/win/rc" "$stage/share/tk/rc"
 
