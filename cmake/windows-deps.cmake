@@ -14,6 +14,8 @@
 #                             names in tcl_library and tk_library before Tcl_Init
 #   ZV_WISH                   Tk's own static shell, built with the libraries (a reference)
 #   ZV_TCLTK_LIBRARY_DIR      the folder holding that zip (an include folder for windres)
+#   ZV_THIRD_PARTY_NOTICES    the licences of what a program linked with these libraries carries,
+#                             as <heading>=<licence file> for cmake/notices.cmake
 #
 # Include it after project() in a build configured with cmake/mingw-w64-x86_64.cmake:
 #
@@ -120,4 +122,26 @@ set_target_properties(zv::zip PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_in
 add_library(zv::json INTERFACE IMPORTED GLOBAL)
 set_target_properties(zv::json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_include}")
 
+# The licence texts that build-deps.sh keeps in the prefix, one entry for each library linked
+# into the executable. ISA-L's is there, and required, exactly when its library is.
+set(_zv_licenses "${_zv_deps}/share/licenses")
+set(ZV_THIRD_PARTY_NOTICES
+    "Tcl=${_zv_licenses}/tcl/license.terms"
+    "LibTomMath (part of Tcl)=${_zv_licenses}/libtommath/LICENSE"
+    "Tk=${_zv_licenses}/tk/license.terms"
+    "libzip=${_zv_licenses}/libzip/LICENSE"
+    "zlib=${_zv_licenses}/zlib/copyright"
+    "JSON for Modern C++ (nlohmann-json)=${_zv_licenses}/nlohmann-json/copyright"
+    "mingw-w64 runtime (C runtime start-up, libmingwex, winpthreads)=${_zv_licenses}/mingw-w64/copyright")
+if(EXISTS "${_zv_deps}/lib/libisal.a")
+    list(APPEND ZV_THIRD_PARTY_NOTICES
+         "Intel(R) Intelligent Storage Acceleration Library (ISA-L)=${_zv_licenses}/isa-l/LICENSE")
+endif()
+foreach(_zv_notice IN LISTS ZV_THIRD_PARTY_NOTICES)
+    string(REGEX REPLACE "^[^=]+=" "" _zv_file "${_zv_notice}")
+    _zv_require("${_zv_file}")
+endforeach()
+
 unset(_zv_file)
+unset(_zv_notice)
+unset(_zv_licenses)

@@ -12,7 +12,9 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -268,6 +270,10 @@ void make_package(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A ZIP entry's time is the local time of day: taken in UTC, the assets' fixed time gives the
+    // same bytes in every time zone.
+    setenv("TZ", "UTC", 1);
+    tzset();
     try {
         make_package(parse(argc, argv));
         return 0;

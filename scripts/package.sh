@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the installer to ship: one ZorvikVelnorSetup.exe that carries the payload archive, the
-# window's logo, icon and fonts, and Tcl/Tk's script library. Every input defaults to the demo's.
+# window's logo, icon and fonts, and Tcl/Tk's script library, and beside it
+# THIRD-PARTY-NOTICES.txt, the licences of the libraries and fonts it carries (the executable
+# carries the same text). Every input defaults to the demo's.
 #
 #   scripts/package.sh [--payload ZIP] [--logo-png PNG] [--logo-ico ICO] [--icon-png PNG]
-#                      [--font TTF]... [--output EXE] [--url URL]
+#                      [--font TTF]... [--notice HEADING=FILE]... [--output EXE] [--url URL]
 #
 #   --payload ZIP    the payload archive, as it is to be unpacked into the installation folder
 #   --logo-png PNG   the header logo (drawn at half size)
@@ -14,6 +16,8 @@
 #   --font TTF       a font for the window, carried under its file name, which must be one the
 #                    window asks for (see below); NAME=TTF carries TTF under NAME. Repeat it for
 #                    each font; without any --font the demo's fonts are carried.
+#   --notice HEADING=FILE  a licence to add to the notices under HEADING, such as a font's
+#                    OFL.txt (a font from one of this machine's Debian packages brings its own)
 #   --output EXE     where the installer goes (default: dist/ZorvikVelnorSetup.exe)
 #   --url URL        the address the installer will be downloaded from: the winget manifests
 #                    for it are written beside it (if you sign it, run scripts/winget-manifest.sh
@@ -28,7 +32,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -48,10 +52,10 @@ input_file() {
 }
 
 payload= logo_png= logo_ico= icon_png= url= output=$repo/dist/ZorvikVelnorSetup.exe
-fonts=()
+fonts=() notices=()
 while (($#)); do
     case $1 in
-    --payload | --logo-png | --logo-ico | --icon-png | --font | --output | --url)
+    --payload | --logo-png | --logo-ico | --icon-png | --font | --notice | --output | --url)
         (($# >= 2)) || usage
         case $1 in
         --payload) payload=$(input_file "$1" "$2") ;;
@@ -66,6 +70,18 @@ while (($#)); do
             else
                 fonts+=("$(input_file "$1" "$2")")
             fi
+            ;;
+        --notice)
+            if [[ ! $2 =~ ^([^=|\;]+)=(.+)$ ]]; then
+                echo "--notice: give HEADING=FILE (a heading without '=', '|' or ';'): $2" >&2
+                exit 2
+            fi
+            notice_file=$(input_file "$1" "${BASH_REMATCH[2]}")
+            if [[ $notice_file == *"|"* ]]; then
+                echo "--notice: a path with '|' cannot be used: $notice_file" >&2
+                exit 2
+            fi
+            notices+=("${BASH_REMATCH[1]}=$notice_file")
             ;;
         esac
         shift 2
@@ -82,6 +98,9 @@ for font in "${fonts[@]}"; do
     if [[ $known_fonts != *" $name "* ]]; then
         echo "note: the window does not ask for a font named $name" >&2
     fi
+    if ((${#notices[@]} == 0)) && ! dpkg-query -S "${font#*=}" >/dev/null 2>&1; then
+        echo "note: no licence given for $name: add it to the notices with --notice" >&2
+    fi
 done
 
 # A value given sets the cache entry; one not given clears it, so the demo's default applies
@@ -95,6 +114,7 @@ setting ZV_PACKAGE_LOGO_PNG "$logo_png"
 setting ZV_PACKAGE_LOGO_ICO "$logo_ico"
 setting ZV_PACKAGE_ICON_PNG "$icon_png"
 setting ZV_PACKAGE_FONTS "$(IFS=';'; echo "${fonts[*]}")"
+setting ZV_PACKAGE_NOTICES "$(IFS=';'; echo "${notices[*]}")"
 
 cd "$repo"
 scripts/install-deps.sh
@@ -103,7 +123,10 @@ cmake --preset windows -B build/package -DZV_BUILD_TESTS=OFF "${settings[@]}" >/
 cmake --build build/package --target zv_packaged_installer
 mkdir -p "$(dirname "$output")"
 cp build/package/packaged/ZorvikVelnorSetup.exe "$output"
+notices_file=$(dirname "$output")/THIRD-PARTY-NOTICES.txt
+cp build/package/notices/package/third-party-notices.txt "$notices_file"
 echo "$output ($(stat -c %s "$output") bytes)"
+echo "$notices_file"
 if [[ -n $url ]]; then
     scripts/winget-manifest.sh --installer "$output" --url "$url"
 fi

@@ -4,3 +4,6 @@
 
 // The packed Tcl/Tk script library (RCDATA), a ZIP archive that Tcl mounts where it lies.
 #define ZV_TCLTK_LIBRARY_RESOURCE 101
+
+// The third-party notices (RCDATA): UTF-8 text, the licences of the libraries and fonts carried.
+#define ZV_NOTICES_RESOURCE 102

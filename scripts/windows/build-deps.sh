@@ -14,7 +14,13 @@
 #   share/tcltk-library.zip                 the trimmed Tcl and Tk script library, laid out for
 #                                           zipfs: tcl_library/ and tk_library/
 #   bin/wish9*s.exe                         Tk's own static shell (a reference for benchmarks)
+#   share/licenses/<name>/                  the licence texts of what the executable links, as
+#                                           the sources (or Debian's packages) bring them; the
+#                                           build assembles its third-party notices from them
 #   versions.txt                            which source package versions went in
+#
+# The same sources give the same bytes: nothing of where or when the prefix was built goes into
+# the libraries (see reproducible_build below), so the executable does not depend on it either.
 #
 # Tcl/Tk 9: Debian's stable release has no 9.0 source package and trixie's answers "not found";
 # unstable carries tcl9.0 and tk9.0. Only the upstream tarballs (*.orig.tar.gz) are built, as
@@ -275,8 +281,24 @@ mkdir -p "$stage"
     (cd "$work/src" && for dsc in *.dsc; do echo "${dsc%.dsc}"; done)
 } >"$stage/versions.txt"
 
+# --- the same bytes wherever and whenever built ---------------------------------------------
+# The compilers write the source paths they record (__FILE__ in Tcl's list checks and
+# assertions, debug information) relative to the work folder, and __DATE__ and __TIME__ from a
+# fixed date; ar writes zero times and owners (Debian's binutils do so by default). Tcl and Tk
+# record their installation folders in the library (::tcl::pkgconfig, the script library's
+# default place), so they are configured for a fixed folder, $recorded_prefix, and installed into
+# the stage by naming its folders only when installing (their makefiles' installation folders
+# follow these three; nothing is compiled then).
+reproducible_build() {
+    export SOURCE_DATE_EPOCH=946684800 # 2000-01-01 00:00 UTC, the script library's entry times
+    reproducible_cflags="-ffile-prefix-map=$work=."
+    recorded_prefix=/zorvik-windows-deps
+    install_into_stage=("prefix=$stage" "exec_prefix=$stage" "libdir=$stage/lib")
+}
+reproducible_build
+
 # --- Tcl ------------------------------------------------------------------------------------
-export CC=$triplet-gcc-posix
+export CC="$triplet-gcc-posix $reproducible_cflags"
 zlib_include=$work/zlib-include
 mkdir -p "$zlib_include/contrib/minizip"
 cp "$mingw_root/include/zlib.h" "$mingw_root/include/zconf.h" "$zlib_include/"
@@ -286,7 +308,7 @@ log "building Tcl $tcl_version"
 mkdir -p "$work/build/tcl"
 (
     cd "$work/build/tcl"
-    "$tcl_src/win/configure" --host=$triplet --prefix="$stage" \
+    "$tcl_src/win/configure" --host=$triplet --prefix="$recorded_prefix" \
         --enable-64bit --disable-shared >"$work/tcl-configure.log" 2>&1
     # tclsh links the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
     tcl_make=(
@@ -296,7 +318,8 @@ mkdir -p "$work/build/tcl"
         "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a"
     )
     make -j$jobs "${tcl_make[@]}" binaries >"$work/tcl-make.log" 2>&1
-    make "${tcl_make[@]}" install-binaries install-headers >"$work/tcl-install.log" 2>&1
+    make "${tcl_make[@]}" "${install_into_stage[@]}" install-binaries install-headers \
+        >"$work/tcl-install.log" 2>&1
 ) || {
     tail -n 40 "$work"/tcl-*.log >&2
     exit 1
@@ -307,16 +330,21 @@ log "building Tk $tk_version"
 mkdir -p "$work/build/tk"
 (
     cd "$work/build/tk"
-    "$tk_src/win/configure" --host=$triplet --prefix="$stage" --with-tcl="$work/build/tcl" \
-        --enable-64bit --disable-shared >"$work/tk-configure.log" 2>&1
+    "$tk_src/win/configure" --host=$triplet --prefix="$recorded_prefix" \
+        --with-tcl="$work/build/tcl" --enable-64bit --disable-shared >"$work/tk-configure.log" 2>&1
     # wish links the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
     tk_make=(TCL_EXE=tclsh8.6 "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a")
     make -j$jobs "${tk_make[@]}" binaries >"$work/tk-make.log" 2>&1
-    make "${tk_make[@]}" install-binaries install-libraries >"$work/tk-install.log" 2>&1
+    make "${tk_make[@]}" "${install_into_stage[@]}" install-binaries install-libraries \
+        >"$work/tk-install.log" 2>&1
 ) || {
     tail -n 40 "$work"/tk-*.log >&2
     exit 1
 }
+if [[ ! -f $stage/lib/tclConfig.sh || ! -f $stage/lib/tkConfig.sh ]]; then
+    log "Tcl and Tk were not installed into $stage"
+    exit 1
+fi
 mkdir -p "$stage/share/tk"
 cp -r "$tk_src/win/rc" "$stage/share/tk/rc"
 
@@ -326,7 +354,7 @@ log "building libzip ($(basename "$zip_src"))"
     # The toolchain file looks for the prefix, which is still being made.
     ZORVIK_WINDOWS_DEPS=$stage cmake -S "$zip_src" -B "$work/build/libzip" --toolchain "$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" \
-        -DBUILD_SHARED_LIBS=OFF \
+        -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="$reproducible_cflags" \
         -DZLIB_INCLUDE_DIR="$mingw_root/include" -DZLIB_LIBRARY="$zlib_a" \
         -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
         -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
@@ -393,9 +421,37 @@ done
 cp "$from_tk"/*.tcl "$from_tk/tclIndex" "$from_tk/license.terms" "$lib/tk_library/"
 cp "$from_tk"/ttk/*.tcl "$lib/tk_library/ttk/"
 # Fixed times and order: the same sources give the same bytes.
+find "$lib" -type d -exec chmod 755 {} + && find "$lib" -type f -exec chmod 644 {} +
 find "$lib" -exec touch -h -d '2000-01-01 00:00:00 UTC' {} +
 (cd "$lib" && find . -type f | LC_ALL=C sort | sed 's|^\./||' |
     TZ=UTC zip -q -X -D -9 -@ "$stage/share/tcltk-library.zip")
+
+# --- licences -------------------------------------------------------------------------------
+# The licence texts of what the executable links, each into share/licenses/<name>/: from the
+# sources built here, and from Debian's copyright files for what comes ready-built from its
+# packages (zlib; the mingw-w64 runtime, whose copyright covers the C runtime's start-up code,
+# libmingwex and winpthreads; nlohmann-json). The build's notices are assembled from these files
+# (cmake/windows-deps.cmake lists them); a library added here adds a line.
+copy_licenses() {
+    local name file
+    while read -r name file; do
+        if [[ ! -f $file ]]; then
+            log "missing licence file $file"
+            exit 1
+        fi
+        mkdir -p "$stage/share/licenses/$name"
+        cp "$file" "$stage/share/licenses/$name/"
+    done <<EOF
+tcl $tcl_src/license.terms
+libtommath $tcl_src/libtommath/LICENSE
+tk $tk_src/license.terms
+libzip $zip_src/LICENSE
+zlib /usr/share/doc/libz-mingw-w64-dev/copyright
+mingw-w64 /usr/share/doc/mingw-w64-x86-64-dev/copyright
+nlohmann-json /usr/share/doc/nlohmann-json3-dev/copyright
+EOF
+}
+copy_licenses
 
 # --- done -----------------------------------------------------------------------------------
 printf '%s\n' "$key" >"$stage/$stamp_name"
