@@ -102,6 +102,12 @@ void check_normal_form(const std::string& text, PathStyle style) {
         ZV_FUZZ_CHECK(
             is_same_or_inside(normal, parent, style) && !is_same_or_inside(parent, normal, style),
             context() + ", parent \"" + shown(parent) + "\"");
+
+        // A sibling whose name merely begins with the path's last name lies beside it.
+        const std::string sibling = normal + " Old";
+        ZV_FUZZ_CHECK(!is_same_or_inside(sibling, normal, style) &&
+                          !is_same_or_inside(normal, sibling, style),
+                      context() + ", sibling \"" + shown(sibling) + "\"");
     }
 
     if (!is_incomplete_network_root(normal_parts.root, style)) {
@@ -134,6 +140,14 @@ void check_folder_relation(const std::string& path_text, const std::string& fold
     ZV_FUZZ_CHECK(is_same_or_inside(path, to_lower(folder), style) == inside, context());
     if (!inside) {
         return;
+    }
+    // Inside means below the folder component for component, in any letter case.
+    const PathParts path_parts = split_path(path, style);
+    const PathParts folder_parts = split_path(folder, style);
+    ZV_FUZZ_CHECK(folder_parts.components.size() <= path_parts.components.size(), context());
+    for (std::size_t i = 0; i < folder_parts.components.size(); ++i) {
+        ZV_FUZZ_CHECK(to_lower(path_parts.components[i]) == to_lower(folder_parts.components[i]),
+                      context());
     }
     // What lies inside the path lies inside the folder too.
     if (!is_incomplete_network_root(split_path(path, style).root, style)) {

@@ -5,6 +5,7 @@
 // a NUL in it); a name that ends with a separator is a folder, as the archive reader decides.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,14 +64,64 @@ bool must_be_refused(const std::string& name) {
     return false;
 }
 
+// Whether Windows stores *component* under that very name, written out here apart from the
+// installer's own rule so that a fault in that rule shows: no control character and none of
+// < > : " | ? *, no trailing dot or space, and no device name (CON, PRN, AUX, NUL, CONIN$,
+// CONOUT$, COM or LPT with 1 to 9 or a superscript 1, 2 or 3) in any letter case, whatever
+// extension and whatever spaces before it follow.
+bool windows_stores(const std::string& component) {
+    if (component.empty() || component.back() == '.' || component.back() == ' ' ||
+        component.find_first_of(std::string("<>:\"|?*", 7)) != std::string::npos) {
+        return false;
+    }
+    for (const char c : component) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return false;
+        }
+    }
+    std::string base = component.substr(0, component.find('.'));
+    base.erase(base.find_last_not_of(' ') + 1);
+    for (char& c : base) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    static const std::set<std::string> devices = [] {
+        std::set<std::string> names = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+        for (const char* port : {"COM", "LPT"}) {
+            for (const char* number : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "\xC2\xB9",
+                                       "\xC2\xB2", "\xC2\xB3"}) {
+                names.insert(std::string(port) + number);
+            }
+        }
+        return names;
+    }();
+    return !devices.contains(base);
+}
+
+// Whether the installer must refuse *name*: it could land outside the folder, or Windows cannot
+// store one of its components as written.
+bool must_be_refused_anywhere(const std::string& name) {
+    if (must_be_refused(name)) {
+        return true;
+    }
+    for (const std::string& component : split_path(name, PathStyle::windows).components) {
+        if (!windows_stores(component)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void check_landing(const std::string& name, const std::vector<std::string>& components) {
     const auto context = [&] { return "member \"" + shown(name) + "\""; };
-    ZV_FUZZ_CHECK(!must_be_refused(name), context());
+    ZV_FUZZ_CHECK(!must_be_refused_anywhere(name), context());
     for (const std::string& component : components) {
         ZV_FUZZ_CHECK(!component.empty() && component != "." && component != "..", context());
         ZV_FUZZ_CHECK(component.find_first_of(std::string("/\\:\0", 4)) == std::string::npos,
                       context());
-        ZV_FUZZ_CHECK(windows_name_problem(component).empty(), context());
+        ZV_FUZZ_CHECK(windows_stores(component) && windows_name_problem(component).empty(),
+                      context());
     }
     for (const Target& target : TARGETS) {
         const char sep = path_separator(target.style);
@@ -161,6 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check_landing(name, member_relative_components(name));
         } catch (const InstallerError& refusal) {
             ZV_FUZZ_CHECK(is_refusal_message(refusal.what()), refusal.what());
+            // Nothing else is refused: a name that Windows stores and that stays inside lands.
+            ZV_FUZZ_CHECK(must_be_refused_anywhere(name), refusal.what());
             names_accepted = false;
         }
         ZipMember member;

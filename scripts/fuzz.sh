@@ -14,6 +14,11 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 shift || true
+# libFuzzer takes 0, and anything that is not a number, for no time limit at all.
+if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$((10#$seconds))" -eq 0 ]; then
+    echo "usage: scripts/fuzz.sh [seconds] [target...], with at least 1 second" >&2
+    exit 2
+fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(paths payload_names arguments package_trailer process_query registry_text quote_arg)
