@@ -184,14 +184,20 @@ void Installer::build_header() {
             const LogoSampling sampling = logo_sampling(scale_);
             tcl_.call_with_bytes({"image", "create", "photo", "zv_logo", "-data"}, *logo);
             tcl_.call({"image", "create", "photo", "zv_logo_half"});
-            std::vector<std::string> copy = {"zv_logo_half", "copy", "zv_logo"};
-            if (sampling.zoom != 1) {
-                const std::string zoom = std::to_string(sampling.zoom);
-                copy.insert(copy.end(), {"-zoom", zoom, zoom});
-            }
+            // One copy that both zooms and subsamples would sample the image first and blow the
+            // few pixels left up into blocks: the enlarged image is made on its own first, and
+            // let go once sampled.
             const std::string subsample = std::to_string(sampling.subsample);
-            copy.insert(copy.end(), {"-subsample", subsample, subsample});
-            tcl_.call(copy);
+            if (sampling.zoom == 1) {
+                tcl_.call({"zv_logo_half", "copy", "zv_logo", "-subsample", subsample, subsample});
+            } else {
+                const std::string zoom = std::to_string(sampling.zoom);
+                tcl_.call({"image", "create", "photo", "zv_logo_zoomed"});
+                tcl_.call({"zv_logo_zoomed", "copy", "zv_logo", "-zoom", zoom, zoom});
+                tcl_.call(
+                    {"zv_logo_half", "copy", "zv_logo_zoomed", "-subsample", subsample, subsample});
+                tcl_.call({"image", "delete", "zv_logo_zoomed"});
+            }
             tcl_.call({canvas, "create", "image", scale_.text(24), scale_.text(22), "-image",
                        "zv_logo_half", "-anchor", "nw", "-tags", "logo"});
             logo_drawn = true;

@@ -68,9 +68,12 @@ void Installer::bring_to_front() {
     }
     tcl_.call({"wm", "deiconify", "."});
     tcl_.call({"raise", "."});
+    // An open question, box or folder chooser holds the application's input (its grab): it stays
+    // above the window and keeps the keyboard, or no key or click would reach anything.
     std::string toplevel = ".";
-    if (tcl_.call({"winfo", "exists", widgets::DIALOG}) == "1") {
-        toplevel = widgets::DIALOG;
+    const std::string grabbed = tcl_.call({"lindex", tcl_.call({"grab", "current"}), "0"});
+    if (!grabbed.empty()) {
+        toplevel = tcl_.call({"winfo", "toplevel", grabbed});
         tcl_.call({"raise", toplevel});
     }
     const std::string focus = tcl_.call({"focus", "-lastfor", toplevel});

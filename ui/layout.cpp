@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <limits>
 
 namespace zv {
 namespace {
@@ -54,9 +54,23 @@ std::vector<BadgeBox> badge_boxes(const DisplayScale& scale, const std::vector<i
 }
 
 LogoSampling logo_sampling(const DisplayScale& scale) {
-    // 60 pixels at 96 DPI from a 120-pixel image: 120 * dpi / 192.
-    const int divisor = std::gcd(scale.dpi(), 2 * DisplayScale::BASE_DPI);
-    return {scale.dpi() / divisor, 2 * DisplayScale::BASE_DPI / divisor};
+    // 60 pixels at 96 DPI from a 120-pixel image: the factor is dpi / 192. The enlarged image is
+    // held whole for a moment, so the zoom is kept small: the fraction nearest to the factor
+    // whose zoom is at most MAX_ZOOM, the smallest zoom among equals (exact for the usual
+    // resolutions: 5 / 8 at 120 DPI, 3 / 4 at 144 DPI, 7 / 8 at 168 DPI).
+    constexpr int MAX_ZOOM = 16;
+    const double factor = static_cast<double>(scale.dpi()) / (2 * DisplayScale::BASE_DPI);
+    LogoSampling best;
+    double best_error = std::numeric_limits<double>::infinity();
+    for (int zoom = 1; zoom <= MAX_ZOOM; ++zoom) {
+        const int subsample = std::max(1, static_cast<int>(std::lround(zoom / factor)));
+        const double error = std::abs(static_cast<double>(zoom) / subsample - factor);
+        if (error < best_error - 1e-9) {
+            best = {zoom, subsample};
+            best_error = error;
+        }
+    }
+    return best;
 }
 
 int centred_position(int owner_origin, int owner_size, int dialog_size) {

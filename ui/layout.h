@@ -59,8 +59,9 @@ struct BadgeBox {
 std::vector<BadgeBox> badge_boxes(const DisplayScale& scale, const std::vector<int>& text_widths);
 
 // How the header draws the logo image: enlarged by *zoom*, then only every *subsample*-th pixel
-// kept, so that the 120-pixel image stands 60 pixels high at 96 DPI and as much larger as the
-// display's scale. Whole pixels only: no colour is invented.
+// of the enlarged image kept, so that the 120-pixel image stands 60 pixels high at 96 DPI and as
+// much larger as the display's scale (within a pixel where the scale is no simple fraction).
+// Whole pixels only: no colour is invented.
 struct LogoSampling {
     int zoom = 1;
     int subsample = 2;

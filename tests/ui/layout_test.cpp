@@ -110,8 +110,10 @@ TEST(LogoSampling, DrawsTheLogoSixtyPixelsHighAt96DpiAndAsMuchLargerAsTheDisplay
     struct Case {
         int dpi, zoom, subsample;
     };
-    // 120 * zoom / subsample: 60, 75, 90, 120 and 63.125 (drawn 64) pixels.
-    const Case cases[] = {{96, 1, 2}, {120, 5, 8}, {144, 3, 4}, {192, 1, 1}, {101, 101, 192}};
+    // 120 * zoom / subsample: 60, 75, 90, 120 and 63.2 (drawn 64) pixels. The image is enlarged
+    // whole before it is sampled, so the zoom stays small: at 101 DPI the exact 101 / 192 would
+    // hold a picture of 12120 by 12120 pixels (half a gigabyte) for a moment.
+    const Case cases[] = {{96, 1, 2}, {120, 5, 8}, {144, 3, 4}, {192, 1, 1}, {101, 10, 19}};
     for (const Case& c : cases) {
         const LogoSampling sampling = logo_sampling(DisplayScale(c.dpi));
         EXPECT_EQ(sampling.zoom, c.zoom) << c.dpi;
@@ -217,6 +219,20 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     const std::string image = t.call({widgets::HEADER, "itemcget", logo[0], "-image"});
     EXPECT_EQ(t.call({"image", "width", image}), std::to_string(px(60)));
     EXPECT_EQ(t.call({"image", "height", image}), std::to_string(px(60)));
+    // Each of its pixels is the image's pixel nearest to it, so the logo is as sharp as its size
+    // allows (not a smaller copy blown up into blocks, nor a single pixel of it).
+    const int source_size = number(t, {"image", "width", "zv_logo"});
+    const int drawn_size = number(t, {"image", "width", image});
+    int unlike = 0;
+    for (int y = 0; y < drawn_size; ++y) {
+        for (int x = 0; x < drawn_size; ++x) {
+            const std::string nearest =
+                t.call({"zv_logo", "get", std::to_string(x * source_size / drawn_size),
+                        std::to_string(y * source_size / drawn_size)});
+            unlike += t.call({image, "get", std::to_string(x), std::to_string(y)}) != nearest;
+        }
+    }
+    EXPECT_EQ(unlike, 0) << "of " << drawn_size * drawn_size << " pixels of the drawn logo";
 
     // The text stack, measured with the fonts that the window really got.
     const std::string label_font = font_spec(ZORVIK_BODY_FONT, 10);

@@ -166,6 +166,40 @@ TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
     EXPECT_EQ(first.wait_for_exit(20s), 0);
 }
 
+// A box or folder chooser of the running window holds the application's input: a second start
+// brings the window forward with that box still above it and the keyboard still in it, so that
+// Enter answers it. (Raising the window over its box and giving the keyboard to the window hid the
+// box and left every key and click of the window refused by the box's grab.)
+TEST(WindowProgram, ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWithTheKeyboard) {
+    Sandbox sandbox;
+    // A file stands where the installation folder must be made: Install ends in the error box.
+    write_file(sandbox.path("blocker"), "");
+    StartedProgram first(installer_program(), sandbox.path("first-errors.txt"));
+    TclInterpreter self;
+    self.call({"wm", "withdraw", "."});
+    const std::string app = find_installer_app(self);
+    ASSERT_FALSE(app.empty()) << "the installer window did not appear";
+    self.call({"send", app, "set zv_folder {" + sandbox.path("blocker") + "/Zorvik Velnor}"});
+    self.call({"send", "-async", app, ".wrapper.footer.install invoke"});
+    self.call({"update"});
+    const std::string box = ".__tk__messagebox";
+    const std::string box_has_keyboard = "expr {[winfo exists " + box + "] && [winfo ismapped " +
+                                         box + "] && [winfo toplevel [focus]] eq {" + box + "}}";
+    ASSERT_TRUE(pump_until([&] { return self.call({"send", app, box_has_keyboard}) == "1"; }, 30s));
+
+    StartedProgram second(installer_program(), sandbox.path("second-errors.txt"));
+    EXPECT_EQ(second.wait_for_exit(20s), 0);
+    pump_for(500ms);
+    EXPECT_EQ(self.call({"send", app, "winfo toplevel [focus]"}), box);
+    EXPECT_EQ(self.call({"send", app, "lindex [wm stackorder .] end"}), box);
+
+    self.call({"send", "-async", app, box + ".ok invoke"});
+    self.call({"update"});
+    self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
+    self.call({"update"});
+    EXPECT_EQ(first.wait_for_exit(20s), 0);
+}
+
 // The Tk application of another process that shows a message box, and the box's text.
 std::pair<std::string, std::string> find_message_box(TclInterpreter& self) {
     const std::string own = self.call({"tk", "appname"});
