@@ -1,7 +1,6 @@
 #include "install/extract.h"
 
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <unordered_set>
 
 #include "install/identity.h"
+#include "install/member_data.h"
 #include "install/package.h"
 #include "install/paths.h"
 #include "system/error.h"
@@ -115,16 +115,55 @@ std::vector<ZipMember> list_members(zip_t* archive) {
     return members;
 }
 
-// Copies one member into *destination*. Access failures surface as std::system_error, failures
-// of the archive as ZipFailure.
+// The reader's own description of one of its failures.
+std::string zip_error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+int zip_error_code(MemberDataFault fault) {
+    switch (fault) {
+        case MemberDataFault::invalid:
+            return ZIP_ER_COMPRESSED_DATA;
+        case MemberDataFault::truncated:
+            return ZIP_ER_EOF;
+        case MemberDataFault::size:
+            return ZIP_ER_INCONS;
+        default:
+            return ZIP_ER_CRC;
+    }
+}
+
+// What one thread needs to unpack members: a buffer for the member's data as stored, and the
+// decoder that turns it into the file's contents.
+struct Unpacker {
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(CHUNK_SIZE);
+    MemberDecoder decoder;
+};
+
+// Copies one member into *destination*: its data as the archive stores it is read and decoded
+// here, and checked against the size and CRC-32 of the archive's directory. Access failures
+// surface as std::system_error, failures of the archive as ZipFailure.
 void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
-                  const std::string& destination, std::vector<char>& buffer) {
-    MemberStream stream(zip_fopen_index(archive, index, 0));
+                  const std::string& destination, Unpacker& unpacker) {
+    MemberStream stream(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
     if (!stream) {
         throw ZipFailure("Cannot read " + member.name +
                          " from the installer payload: " + zip_strerror(archive));
     }
+    const auto fail = [&](MemberDataFault fault) {
+        throw ZipFailure("Cannot read " + member.name +
+                         " from the installer payload: " + zip_error_text(zip_error_code(fault)));
+    };
     OutputFile out(destination);
+    const MemberDecoder::Sink write = [&out](const unsigned char* data, std::size_t size) {
+        out.write(data, size);
+    };
+    std::vector<unsigned char>& buffer = unpacker.buffer;
+    unpacker.decoder.start(member.method, member.size, member.crc32);
     for (;;) {
         const zip_int64_t n = zip_fread(stream.get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -134,7 +173,14 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
         if (n == 0) {
             break;
         }
-        out.write(buffer.data(), static_cast<std::size_t>(n));
+        if (const MemberDataFault fault =
+                unpacker.decoder.feed(buffer.data(), static_cast<std::size_t>(n), write);
+            fault != MemberDataFault::none) {
+            fail(fault);
+        }
+    }
+    if (const MemberDataFault fault = unpacker.decoder.finish(); fault != MemberDataFault::none) {
+        fail(fault);
     }
     out.close();
 }
@@ -142,7 +188,7 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
 // Carries out the plan for one member: a folder is created; a file to write is written, and a
 // locked one is judged by the access rules.
 void place_member(zip_t* archive, std::size_t index, const PlannedMember& planned,
-                  std::vector<char>& buffer) {
+                  Unpacker& unpacker) {
     const std::string& destination = planned.destination;
     if (planned.action == MemberAction::folder) {
         create_directories(destination);
@@ -153,7 +199,7 @@ void place_member(zip_t* archive, std::size_t index, const PlannedMember& planne
     }
     create_directories(parent_path(destination));
     try {
-        write_member(archive, index, planned.member, destination, buffer);
+        write_member(archive, index, planned.member, destination, unpacker);
     } catch (const std::system_error& failure) {
         if (!is_access_denied(failure.code())) {
             throw;
@@ -168,11 +214,11 @@ void place_member(zip_t* archive, std::size_t index, const PlannedMember& planne
 // The CRC-32 of what is left of *file*, read in 1 MiB chunks.
 std::uint32_t crc32_of(InputFile& file) {
     std::vector<unsigned char> buffer(CHUNK_SIZE);
-    uLong crc = 0;
+    std::uint32_t crc = 0;
     for (std::size_t n; (n = file.read(buffer.data(), buffer.size())) > 0;) {
-        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
+        crc = crc32_update(crc, buffer.data(), n);
     }
-    return static_cast<std::uint32_t>(crc & 4294967295UL);
+    return crc;
 }
 
 // What lies at *destination* now: the size of a regular file (0 when there is none), and
@@ -356,9 +402,9 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     };
 
     if (workers <= 1) {
-        std::vector<char> buffer(CHUNK_SIZE);
+        Unpacker unpacker;
         for (std::size_t index = 0; index < members.size(); ++index) {
-            place_member(plan.archive.get(), index, members[index], buffer);
+            place_member(plan.archive.get(), index, members[index], unpacker);
             count(index);
         }
         return;
@@ -388,11 +434,11 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         return next++;
     };
     const auto work = [&](zip_t* view) {
-        std::vector<char> buffer(CHUNK_SIZE);
+        Unpacker unpacker;
         while (const std::optional<std::size_t> index = take()) {
             std::exception_ptr failure;
             try {
-                place_member(view, *index, members[*index], buffer);
+                place_member(view, *index, members[*index], unpacker);
             } catch (...) {
                 failure = std::current_exception();
             }
