@@ -8,7 +8,10 @@
 #   lib/tclConfig.sh lib/tkConfig.sh        their build facts (cmake/windows-deps.cmake reads the
 #                                           library file names there)
 #   lib/libzip.a                            libzip, deflate only (bookworm's libzip source package)
-#   include/                                tcl.h, tk.h and Tk's X11 headers, zip.h, nlohmann/
+#   lib/libisal.a                           ISA-L, the payload's inflater and CRC-32 (bookworm's
+#                                           libisal source package, built with nasm)
+#   include/                                tcl.h, tk.h and Tk's X11 headers, zip.h, isa-l/,
+#                                           nlohmann/
 #   share/tk/rc/                            Tk's resource folder (tk_base.rc, cursors, bitmaps)
 #   share/tcltk-library.zip                 the trimmed Tcl and Tk script library, laid out for
 #                                           zipfs: tcl_library/ and tk_library/
@@ -34,9 +37,9 @@
 # inside Tcl's tarball does not. The script checks afterwards that the Tcl and Tk libraries
 # define no zlib symbol.
 #
-# The prefix is /var/cache/zorvik-velnor/windows-deps-<key>-tcl<version>-tk<version>, where <key>
-# is a hash of this script and of the toolchain file (changing either builds a new prefix) and
-# the versions are those built. Once a prefix is complete it is used as it is, without looking at
+# The prefix is /var/cache/zorvik-velnor/windows-deps-<key>-tcl<version>-tk<version>-isal<version>,
+# where <key> is a hash of this script and of the toolchain file (changing either builds a new
+# prefix) and the versions are those built. Once a prefix is complete it is used as it is, without looking at
 # the network; a newer Tcl/Tk in unstable is built when the script or the toolchain changes, or
 # when the cache is empty. ZORVIK_WINDOWS_DEPS chooses another folder (the key is then kept in
 # the folder and a mismatch rebuilds it).
@@ -110,6 +113,7 @@ packages=(
     debian-archive-keyring     # the private apt configurations check the archive with it
     tcl8.6                     # Tcl's and Tk's make install run a native tclsh
     zip unzip                  # Tcl's and Tk's builds pack their script library; so does this
+    nasm                       # ISA-L's assembly
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -194,7 +198,7 @@ mkdir -p "$work/src"
     # Every file of the two source packages: 'URI' NAME SIZE SHA256:SUM, from the Sources index.
     apt-get "${sid_apt[@]}" source --print-uris tcl9.0 tk9.0 | grep "^'" >"$work/tcltk.uris"
     cd "$work/src"
-    apt-get "${bookworm_apt[@]}" source libzip
+    apt-get "${bookworm_apt[@]}" source libzip libisal
 ) >"$work/sources.log" 2>&1 || {
     tail -n 40 "$work/sources.log" >&2
     exit 1
@@ -231,15 +235,17 @@ one_dir() { # the single folder matching a glob, or fail
     printf '%s\n' "${matches[0]}"
 }
 zip_src=$(one_dir "$work"/src/libzip-*/)
+isal_src=$(one_dir "$work"/src/isa-l-*/)
 
 # The upstream versions name the prefix: "9.0.4" from tcl9.0.4/ and tk9.0.4/.
 tcl_version=$(basename "$tcl_src" | sed -n 's/^tcl\([0-9][0-9.]*\)$/\1/p')
 tk_version=$(basename "$tk_src" | sed -n 's/^tk\([0-9][0-9.]*\)$/\1/p')
-if [[ -z $tcl_version || -z $tk_version ]]; then
-    log "unexpected source folders: $tcl_src $tk_src"
+isal_version=$(basename "$isal_src" | sed -n 's/^isa-l-\([0-9][0-9.]*\)$/\1/p')
+if [[ -z $tcl_version || -z $tk_version || -z $isal_version ]]; then
+    log "unexpected source folders: $tcl_src $tk_src $isal_src"
     exit 1
 fi
-prefix=${chosen:-$cache/windows-deps-$key-tcl$tcl_version-tk$tk_version}
+prefix=${chosen:-$cache/windows-deps-$key-tcl$tcl_version-tk$tk_version-isal$isal_version}
 if [[ $prefix =~ [[:space:]] ]]; then
     log "the prefix must not contain white space (Tcl's configure cannot cope): $prefix"
     exit 2
@@ -329,9 +335,21 @@ log "building libzip ($(basename "$zip_src"))"
     exit 1
 }
 
-# --- nlohmann-json --------------------------------------------------------------------------
-# Only its headers: never put /usr/include itself on the cross compiler's path.
-cp -r /usr/include/nlohmann "$stage/include/nlohmann"
+# --- ISA-L ----------------------------------------------------------------------------------
+# Its own makefile for other systems builds the static library for Windows as it comes
+# (arch=mingw: the cross compiler, and nasm writing win64 objects). The headers go where Debian's
+# libisal-dev puts them, under isa-l/.
+log "building ISA-L $isal_version"
+(
+    cd "$isal_src"
+    make -f Makefile.unx -j$jobs arch=mingw lib >"$work/isal-make.log" 2>&1
+    cp bin/isa-l.a "$stage/lib/libisal.a"
+    mkdir -p "$stage/include/isa-l"
+    cp include/*.h "$stage/include/isa-l/"
+) || {
+    tail -n 40 "$work"/isal-*.log >&2
+    exit 1
+}
 
 # --- nlohmann-json --------------------------------------------------------------------------
 # Only its headers: never put /usr/include itself on the cross compiler's path.
