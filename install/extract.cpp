@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -137,11 +138,20 @@ int zip_error_code(MemberDataFault fault) {
     }
 }
 
-// What one thread needs to unpack members: a buffer for the member's data as stored, and the
-// decoder that turns it into the file's contents.
+// What one thread needs to unpack members: a buffer for the member's data as stored, the
+// decoder that turns it into the file's contents, and the folders it has made sure of.
 struct Unpacker {
     std::vector<unsigned char> buffer = std::vector<unsigned char>(CHUNK_SIZE);
     MemberDecoder decoder;
+    std::unordered_set<std::string> folders;
+
+    // Creates *folder* with its parents, unless this thread did so already.
+    void make_folder(const std::string& folder) {
+        if (!folders.contains(folder)) {
+            create_directories(folder);
+            folders.insert(folder);
+        }
+    }
 };
 
 // Copies one member into *destination*: its data as the archive stores it is read and decoded
@@ -191,13 +201,13 @@ void place_member(zip_t* archive, std::size_t index, const PlannedMember& planne
                   Unpacker& unpacker) {
     const std::string& destination = planned.destination;
     if (planned.action == MemberAction::folder) {
-        create_directories(destination);
+        unpacker.make_folder(destination);
         return;
     }
     if (planned.action != MemberAction::write) {
         return;
     }
-    create_directories(parent_path(destination));
+    unpacker.make_folder(parent_path(destination));
     try {
         write_member(archive, index, planned.member, destination, unpacker);
     } catch (const std::system_error& failure) {
@@ -211,9 +221,10 @@ void place_member(zip_t* archive, std::size_t index, const PlannedMember& planne
     }
 }
 
-// The CRC-32 of what is left of *file*, read in 1 MiB chunks.
-std::uint32_t crc32_of(InputFile& file) {
-    std::vector<unsigned char> buffer(CHUNK_SIZE);
+// The CRC-32 of what is left of *file*, read in chunks of *buffer*'s size (1 MiB), the buffer
+// being made on first use.
+std::uint32_t crc32_of(InputFile& file, std::vector<unsigned char>& buffer) {
+    buffer.resize(CHUNK_SIZE);
     std::uint32_t crc = 0;
     for (std::size_t n; (n = file.read(buffer.data(), buffer.size())) > 0;) {
         crc = crc32_update(crc, buffer.data(), n);
@@ -228,7 +239,8 @@ struct OnDisk {
     bool matches = false;
 };
 
-OnDisk inspect_destination(const std::string& destination, const ZipMember& member, bool compare) {
+OnDisk inspect_destination(const std::string& destination, const ZipMember& member, bool compare,
+                           std::vector<unsigned char>& buffer) {
     OnDisk found;
     try {
         if (!is_regular_file(destination)) {
@@ -236,7 +248,8 @@ OnDisk inspect_destination(const std::string& destination, const ZipMember& memb
         }
         InputFile file(destination);
         found.size = file.size();
-        found.matches = compare && found.size == member.size && crc32_of(file) == member.crc32;
+        found.matches =
+            compare && found.size == member.size && crc32_of(file, buffer) == member.crc32;
     } catch (const std::exception&) {
         // A file that cannot be read is written; the writing judges what refuses it.
     }
@@ -247,7 +260,8 @@ OnDisk inspect_destination(const std::string& destination, const ZipMember& memb
 
 std::uint32_t crc32_file(const std::string& path) {
     InputFile file(path);
-    return crc32_of(file);
+    std::vector<unsigned char> buffer;
+    return crc32_of(file, buffer);
 }
 
 bool destination_matches_zip_member(const std::string& destination, const ZipMember& member) {
@@ -326,14 +340,15 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
     std::mutex failure_mutex;
     const auto compare = [&]() {
         try {
+            std::vector<unsigned char> buffer;
             for (std::size_t i; (i = next++) < plan.members.size();) {
                 PlannedMember& planned = plan.members[i];
                 if (planned.action != MemberAction::write) {
                     continue;
                 }
                 const bool removed_before = removed.contains(to_lower(planned.destination));
-                const OnDisk found =
-                    inspect_destination(planned.destination, planned.member, !removed_before);
+                const OnDisk found = inspect_destination(planned.destination, planned.member,
+                                                         !removed_before, buffer);
                 planned.replaced_size = found.size;
                 planned.action = found.matches ? MemberAction::keep : MemberAction::write;
             }
@@ -413,9 +428,14 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     // Members are unpacked by a few threads at once, each reading its own view of the archive,
     // while this thread takes their outcomes in archive order: it counts the files, reports the
     // progress and throws the first failure in archive order, as one pass through the archive
-    // would. Members are handed out in archive order under the same lock that records a
-    // failure, so once any thread has failed no member starts: only those already in hand
-    // finish. The plan names every file once, so no two threads write the same file.
+    // would. Members are handed out in archive order, small ones in runs of consecutive members
+    // (so that a thread asks for work, and this thread wakes, once per run rather than once per
+    // file). Once any member has failed, no run starts, and no member after the failed one is
+    // started: only those before it, which the outcome needs, are finished. The plan names every
+    // file once, so no two threads write the same file.
+    constexpr std::uint64_t RUN_BYTES = 1 << 20;
+    constexpr std::size_t RUN_MEMBERS = 64;
+    constexpr std::size_t NO_FAILURE = std::numeric_limits<std::size_t>::max();
     struct Outcome {
         bool finished = false;
         std::exception_ptr failure;
@@ -424,28 +444,50 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t next = 0;
-    bool stop = false;
+    std::atomic<std::size_t> first_failure{NO_FAILURE};
+    std::atomic<bool> abandoned{false};  // this thread has stopped waiting
 
-    const auto take = [&]() -> std::optional<std::size_t> {
+    const auto bytes_to_write = [&](std::size_t index) -> std::uint64_t {
+        return members[index].action == MemberAction::write ? members[index].member.size : 0;
+    };
+    // The next run of members, [first, last).
+    const auto take = [&]() -> std::optional<std::pair<std::size_t, std::size_t>> {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (stop || next >= members.size()) {
+        if (abandoned || first_failure != NO_FAILURE || next >= members.size()) {
             return std::nullopt;
         }
-        return next++;
+        const std::size_t first = next;
+        std::uint64_t bytes = bytes_to_write(next++);
+        while (next < members.size() && next - first < RUN_MEMBERS &&
+               bytes + bytes_to_write(next) <= RUN_BYTES) {
+            bytes += bytes_to_write(next++);
+        }
+        return std::pair{first, next};
     };
     const auto work = [&](zip_t* view) {
         Unpacker unpacker;
-        while (const std::optional<std::size_t> index = take()) {
-            std::exception_ptr failure;
-            try {
-                place_member(view, *index, members[*index], unpacker);
-            } catch (...) {
-                failure = std::current_exception();
+        std::vector<std::exception_ptr> failures;
+        while (const auto run = take()) {
+            const auto [first, last] = *run;
+            failures.assign(last - first, nullptr);
+            std::size_t end = first;
+            for (; end < last && !abandoned && end < first_failure; ++end) {
+                try {
+                    place_member(view, end, members[end], unpacker);
+                } catch (...) {
+                    failures[end - first] = std::current_exception();
+                    std::size_t known = first_failure;
+                    while (end < known && !first_failure.compare_exchange_weak(known, end)) {
+                    }
+                    ++end;
+                    break;
+                }
             }
             {
                 const std::lock_guard<std::mutex> lock(mutex);
-                outcomes[*index] = {true, failure};
-                stop = stop || failure != nullptr;
+                for (std::size_t index = first; index < end; ++index) {
+                    outcomes[index] = {true, failures[index - first]};
+                }
             }
             finished.notify_all();
         }
@@ -457,19 +499,15 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     }
     std::vector<std::thread> threads;
     struct Joiner {
-        std::mutex& mutex;
-        bool& stop;
+        std::atomic<bool>& abandoned;
         std::vector<std::thread>& threads;
         ~Joiner() {
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                stop = true;
-            }
+            abandoned = true;
             for (std::thread& thread : threads) {
                 thread.join();
             }
         }
-    } joiner{mutex, stop, threads};
+    } joiner{abandoned, threads};
     threads.emplace_back(work, plan.archive.get());
     for (Archive& view : views) {
         threads.emplace_back(work, view.get());

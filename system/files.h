@@ -48,9 +48,10 @@ void remove_tree_best_effort(const std::string& path) noexcept;
 
 // How a file is opened for writing.
 enum class WriteMode {
-    // An existing file is rewritten from its start. An entry that shares its data with another
-    // name (a symbolic link or other reparse point, a file with several hard links) is replaced
-    // as an entry instead: removed, then created anew, so what it leads to is never changed.
+    // An existing file is rewritten from its start and ends where the new contents end. An entry
+    // that shares its data with another name (a symbolic link or other reparse point, a file
+    // with several hard links) is replaced as an entry instead: removed, then created anew, so
+    // what it leads to is never changed.
     rewrite,
     // Whatever entry lies at the path is removed as an entry first (never followed), and the
     // file is created new; the creation fails if another entry appears there meanwhile.
@@ -106,12 +107,15 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(const void* data, std::size_t size);
-    // Closes the file, reporting a failure to flush it; the destructor closes silently.
+    // Ends the file where the written contents end and closes it, reporting a failure to do so;
+    // the destructor closes silently.
     void close();
 
   private:
     std::string path_;
     std::intptr_t handle_;
+    std::uint64_t written_ = 0;   // bytes written so far
+    std::uint64_t previous_ = 0;  // the size of the file that was there, where it is kept
 };
 
 }  // namespace zv

@@ -54,7 +54,19 @@ constexpr int SAME_FILE_AS_SOURCE = -2;
 // than opened, so nothing is written through to data that other names share. When *source* is
 // given and the destination turns out to be the very file it describes (only possible when the
 // source is reached through a link), nothing is changed and SAME_FILE_AS_SOURCE is returned.
-int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* source) {
+//
+// An existing file is not truncated: the new contents overwrite it from the start, and the
+// writer cuts off what is left beyond their end once it is done (*previous* receives the file's
+// size). ext4 writes a file that was truncated to nothing out to the disk as soon as it is
+// closed, which makes rewriting a file several times slower than writing over it.
+int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* source,
+                     std::uint64_t& previous) {
+    previous = 0;
+    // Most files are new: created at once, without looking first.
+    int fd = create_new(path, mode);
+    if (fd >= 0 || errno != EEXIST) {
+        return fd;
+    }
     // An entry that shares its data is replaced without being opened: opening a running program
     // for writing fails ("text file busy"), although another of its names may well be replaced.
     struct stat entry {};
@@ -62,9 +74,9 @@ int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* so
         (S_ISLNK(entry.st_mode) || (S_ISREG(entry.st_mode) && entry.st_nlink > 1))) {
         return remove_entry(path) ? create_new(path, mode) : -1;
     }
-    // Neither following a link at the name nor truncating yet: what lies there is looked at again
+    // Neither following a link at the name nor truncating: what lies there is looked at again
     // once it is open, as it may have changed meanwhile.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
         struct stat info {};
         if (::fstat(fd, &info) != 0) {
@@ -80,11 +92,8 @@ int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* so
                 ::close(fd);
                 return SAME_FILE_AS_SOURCE;
             }
-            if (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-                const int error = errno;
-                ::close(fd);
-                errno = error;
-                return -1;
+            if (S_ISREG(info.st_mode)) {
+                previous = static_cast<std::uint64_t>(info.st_size);
             }
             return fd;
         }
@@ -96,6 +105,11 @@ int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* so
         return -1;
     }
     return create_new(path, mode);
+}
+
+// Cuts off what is left of a file's earlier contents beyond the *size* bytes just written.
+bool end_at(int fd, std::uint64_t size, std::uint64_t previous) {
+    return previous <= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
 void write_all(int fd, const char* data, std::size_t size, const std::string& path) {
@@ -157,7 +171,7 @@ OutputFile::OutputFile(const std::string& path, WriteMode mode) : path_(path), h
     if (mode == WriteMode::create_new) {
         handle_ = remove_entry(path) ? create_new(path, 0666) : -1;
     } else {
-        handle_ = open_for_rewrite(path, 0666, nullptr);
+        handle_ = open_for_rewrite(path, 0666, nullptr, previous_);
     }
     if (handle_ < 0) {
         fail("Cannot write " + path);
@@ -172,12 +186,18 @@ OutputFile::~OutputFile() {
 
 void OutputFile::write(const void* data, std::size_t size) {
     write_all(fd_of(handle_), static_cast<const char*>(data), size, path_);
+    written_ += size;
 }
 
 void OutputFile::close() {
     const int fd = fd_of(handle_);
     handle_ = -1;
-    if (::close(fd) != 0) {
+    const bool ended = end_at(fd, written_, previous_);
+    const int error = errno;
+    if (::close(fd) != 0 || !ended) {
+        if (!ended) {
+            errno = error;
+        }
         fail("Cannot write " + path_);
     }
 }
@@ -195,7 +215,8 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
     if (::fstat(in, &info) != 0) {
         fail("Cannot read " + source);
     }
-    const int out = open_for_rewrite(destination, 0600, &info);
+    std::uint64_t previous = 0;
+    const int out = open_for_rewrite(destination, 0600, &info, previous);
     if (out == SAME_FILE_AS_SOURCE) {
         return;
     }
@@ -232,7 +253,9 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
         }
     }
     const timespec times[2] = {info.st_atim, info.st_mtim};
-    if (::fchmod(out, info.st_mode & 07777) != 0 || ::futimens(out, times) != 0) {
+    const off_t copied = ::lseek(out, 0, SEEK_CUR);
+    if (copied < 0 || !end_at(out, static_cast<std::uint64_t>(copied), previous) ||
+        ::fchmod(out, info.st_mode & 07777) != 0 || ::futimens(out, times) != 0) {
         fail("Cannot write " + destination);
     }
     out_closer.fd = -1;

@@ -235,12 +235,12 @@ one_dir() { # the single folder matching a glob, or fail
     printf '%s\n' "${matches[0]}"
 }
 zip_src=$(one_dir "$work"/src/libzip-*/)
-isal_src=$(one_dir "$work"/src/isa-l-*/)
+isal_src=$(one_dir "$work"/src/libisal-*/)
 
 # The upstream versions name the prefix: "9.0.4" from tcl9.0.4/ and tk9.0.4/.
 tcl_version=$(basename "$tcl_src" | sed -n 's/^tcl\([0-9][0-9.]*\)$/\1/p')
 tk_version=$(basename "$tk_src" | sed -n 's/^tk\([0-9][0-9.]*\)$/\1/p')
-isal_version=$(basename "$isal_src" | sed -n 's/^isa-l-\([0-9][0-9.]*\)$/\1/p')
+isal_version=$(basename "$isal_src" | sed -n 's/^libisal-\([0-9][0-9.]*\)$/\1/p')
 if [[ -z $tcl_version || -z $tk_version || -z $isal_version ]]; then
     log "unexpected source folders: $tcl_src $tk_src $isal_src"
     exit 1
