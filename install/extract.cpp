@@ -433,6 +433,7 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     // file). Once any member has failed, no run starts, and no member after the failed one is
     // started: only those before it, which the outcome needs, are finished. The plan names every
     // file once, so no two threads write the same file.
+    constexpr std::uint64_t SMALL_MEMBER = 65536;
     constexpr std::uint64_t RUN_BYTES = 1 << 20;
     constexpr std::size_t RUN_MEMBERS = 64;
     constexpr std::size_t NO_FAILURE = std::numeric_limits<std::size_t>::max();
@@ -450,7 +451,7 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     const auto bytes_to_write = [&](std::size_t index) -> std::uint64_t {
         return members[index].action == MemberAction::write ? members[index].member.size : 0;
     };
-    // The next run of members, [first, last).
+    // The next run of members, [first, last): one member, or several small ones.
     const auto take = [&]() -> std::optional<std::pair<std::size_t, std::size_t>> {
         const std::lock_guard<std::mutex> lock(mutex);
         if (abandoned || first_failure != NO_FAILURE || next >= members.size()) {
@@ -458,9 +459,12 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         }
         const std::size_t first = next;
         std::uint64_t bytes = bytes_to_write(next++);
-        while (next < members.size() && next - first < RUN_MEMBERS &&
-               bytes + bytes_to_write(next) <= RUN_BYTES) {
-            bytes += bytes_to_write(next++);
+        if (bytes < SMALL_MEMBER) {
+            while (next < members.size() && next - first < RUN_MEMBERS &&
+                   bytes_to_write(next) < SMALL_MEMBER &&
+                   bytes + bytes_to_write(next) <= RUN_BYTES) {
+                bytes += bytes_to_write(next++);
+            }
         }
         return std::pair{first, next};
     };
