@@ -337,15 +337,17 @@ log "building libzip ($(basename "$zip_src"))"
 
 # --- ISA-L ----------------------------------------------------------------------------------
 # Its own makefile for other systems builds the static library for Windows as it comes
-# (arch=mingw: the cross compiler, and nasm writing win64 objects). The headers go where Debian's
+# (arch=mingw: win64 objects), told to assemble with nasm (2.30's default for mingw is yasm, which
+# Debian no longer needs) and to compile with the build's compiler. The headers go where Debian's
 # libisal-dev puts them, under isa-l/.
 log "building ISA-L $isal_version"
 (
-    cd "$isal_src"
-    make -f Makefile.unx -j$jobs arch=mingw lib >"$work/isal-make.log" 2>&1
-    cp bin/isa-l.a "$stage/lib/libisal.a"
-    mkdir -p "$stage/include/isa-l"
-    cp include/*.h "$stage/include/isa-l/"
+    cd "$isal_src" &&
+        make -f Makefile.unx -j$jobs arch=mingw AS=nasm CC=$triplet-gcc-posix lib \
+            >"$work/isal-make.log" 2>&1 &&
+        cp bin/isa-l.a "$stage/lib/libisal.a" &&
+        mkdir -p "$stage/include/isa-l" &&
+        cp include/*.h "$stage/include/isa-l/"
 ) || {
     tail -n 40 "$work"/isal-*.log >&2
     exit 1
