@@ -411,6 +411,23 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
     }
 }
 
+// Here the copy is made when it is placed: CopyFileW copies as fast as anything this process
+// could do ahead of time.
+struct PreparedCopy::State {
+    std::string source;
+};
+
+PreparedCopy::PreparedCopy(const std::string& source, const std::string&)
+    : state_(std::make_unique<State>()) {
+    state_->source = source;
+}
+
+PreparedCopy::~PreparedCopy() = default;
+
+void PreparedCopy::place(const std::string& destination) {
+    copy_file_with_times(state_->source, destination);
+}
+
 bool is_link(const std::string& path) {
     // Symbolic links, junctions and mount points are all reparse points.
     const DWORD attributes = GetFileAttributesW(win32_path(path).c_str());
