@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -448,23 +449,60 @@ std::vector<std::string> list_directory(const std::string& folder) {
     return names;
 }
 
-std::optional<std::uint64_t> tree_size(const std::string& folder) {
-    std::uint64_t total = 0;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(fs_path(folder), ec);
-    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const fs::file_status status = it->symlink_status(ec);
-        if (ec) {
-            return std::nullopt;
+namespace {
+
+// Adds the sizes of the files below the folder open at *folder* (a descriptor, taken over) to
+// *total*, links neither counted nor followed; false when any of it cannot be read. Names are
+// looked up in the folder they are in, never along a whole path again.
+bool add_sizes_below(int folder, std::uint64_t& total) {
+    DIR* listing = ::fdopendir(folder);
+    if (listing == nullptr) {
+        ::close(folder);
+        return false;
+    }
+    bool readable = true;
+    std::vector<std::string> folders;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
         }
-        if (fs::is_regular_file(status)) {
-            total += it->file_size(ec);
-            if (ec) {
-                return std::nullopt;
+        if (entry->d_type == DT_DIR) {
+            folders.emplace_back(name);
+        } else if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                readable = false;
+                break;
+            }
+            if (S_ISREG(info.st_mode)) {
+                total += static_cast<std::uint64_t>(info.st_size);
+            } else if (S_ISDIR(info.st_mode)) {
+                folders.emplace_back(name);
             }
         }
+        errno = 0;
     }
-    if (ec) {
+    readable = readable && errno == 0;
+    for (const std::string& name : folders) {
+        if (!readable) {
+            break;
+        }
+        const int inner = ::openat(::dirfd(listing), name.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        readable = inner >= 0 && add_sizes_below(inner, total);
+    }
+    ::closedir(listing);
+    return readable;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> tree_size(const std::string& folder) {
+    const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::uint64_t total = 0;
+    if (top < 0 || !add_sizes_below(top, total)) {
         return std::nullopt;
     }
     return total;
@@ -482,11 +520,10 @@ struct Mount {
     bool operator==(const Mount&) const = default;
 };
 
-// The entry itself (a link is not followed), its kind and its mount; false when it cannot be
-// examined.
-bool examine(const fs::path& path, struct statx& info, Mount& mount) {
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &info) !=
-        0) {
+// The entry *name* of the folder *parent* (a descriptor, or AT_FDCWD) itself (a link is not
+// followed), its kind and its mount; false when it cannot be examined.
+bool examine(int parent, const char* name, struct statx& info, Mount& mount) {
+    if (::statx(parent, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &info) != 0) {
         return false;
     }
     mount.device = (std::uint64_t{info.stx_dev_major} << 32) | info.stx_dev_minor;
@@ -494,34 +531,55 @@ bool examine(const fs::path& path, struct statx& info, Mount& mount) {
     return true;
 }
 
-void remove_tree_at(const fs::path& path, const Mount& top) noexcept {
+// Removes the entry *name* of the folder *parent*, a folder with everything in it first. *type* is
+// what the folder's listing tells of it (DT_UNKNOWN: nothing). Names are looked up in the folder
+// they are in, never along a whole path again.
+void remove_tree_at(int parent, const char* name, unsigned char type, const Mount& top) noexcept {
+    if (type != DT_DIR && type != DT_UNKNOWN) {
+        // A file or a link, removed itself; one that something is mounted on refuses (EBUSY).
+        ::unlinkat(parent, name, 0);
+        return;
+    }
     struct statx info {};
     Mount mount;
-    if (!examine(path, info, mount) || mount != top) {
+    if (!examine(parent, name, info, mount) || mount != top) {
         return;  // gone, or something mounted here: neither entered nor removed
     }
     // A link's own kind is never that of a folder: it is removed, not descended into.
-    std::error_code ec;
-    if (S_ISDIR(info.stx_mode)) {
-        std::vector<fs::path> children;
-        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-            children.push_back(it->path());
-        }
-        for (const fs::path& child : children) {
-            remove_tree_at(child, top);
+    if (!S_ISDIR(info.stx_mode)) {
+        ::unlinkat(parent, name, 0);
+        return;
+    }
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        DIR* listing = ::fdopendir(folder);
+        if (listing == nullptr) {
+            ::close(folder);
+        } else {
+            // The whole listing first: a folder read while its entries go may skip some.
+            std::vector<std::pair<std::string, unsigned char>> children;
+            while (const dirent* child = ::readdir(listing)) {
+                const std::string_view child_name = child->d_name;
+                if (child_name != "." && child_name != "..") {
+                    children.emplace_back(child_name, child->d_type);
+                }
+            }
+            for (const auto& [child_name, child_type] : children) {
+                remove_tree_at(folder, child_name.c_str(), child_type, top);
+            }
+            ::closedir(listing);
         }
     }
-    fs::remove(path, ec);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 }  // namespace
 
 void remove_tree_best_effort(const std::string& path) noexcept {
-    const fs::path top = fs_path(path);
     struct statx info {};
     Mount mount;
-    if (examine(top, info, mount)) {
-        remove_tree_at(top, mount);
+    if (examine(AT_FDCWD, path.c_str(), info, mount)) {
+        remove_tree_at(AT_FDCWD, path.c_str(), DT_UNKNOWN, mount);
     }
 }
 
