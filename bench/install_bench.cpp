@@ -11,8 +11,9 @@
 //                      fresh installation
 //   peak memory        of a fresh install of the normal payload and of a large one
 //
-// Each timed run starts with the disk flushed (sync) and the page cache warm. The installers are
-// the build's packaged one, made for each payload with the program stripped as it ships.
+// Each install starts with the disk flushed (sync) and the page cache warm; each removal takes a
+// tree that the installer has just made, as it left it. The installers are the build's packaged
+// one, made for each payload with the program stripped as it ships.
 //
 //   install_bench [--runs N] [--large-mib MiB per executable, default 240]
 //                 [--stub FILE] [--make-package FILE] [--generate-payload FILE]
@@ -50,10 +51,21 @@ Run run(const std::vector<std::string>& argv) {
 }
 
 // A run that starts with nothing waiting to be written back to the disk.
-double timed(const std::vector<std::string>& argv) {
+Run flushed(const std::vector<std::string>& argv) {
     ::sync();
-    return run(argv).seconds;
+    return run(argv);
 }
+
+// The runs of one command in one scenario.
+struct Figures {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void add(const Run& run) {
+        wall.push_back(run.seconds);
+        cpu.push_back(run.cpu_seconds);
+    }
+};
 
 struct Programs {
     std::string stub = ZV_STUB;
@@ -125,9 +137,12 @@ std::uintmax_t unpacked_bytes(const std::string& payload, const fs::path& scratc
     return bytes;
 }
 
-void print_pair(const char* what, const char* peer, double theirs, double ours, const char* goal) {
-    std::printf("  %-36s %-10s %7.3f s   ours %7.3f s   %5.2fx   (goal %s)\n", what, peer, theirs,
-                ours, ours / theirs, goal);
+void print_pair(const char* what, const char* peer, const Figures& theirs, const Figures& ours,
+                const char* goal) {
+    const double ratio = median(ours.wall) / median(theirs.wall);
+    std::printf("  %-34s %-9s %6.3f s (cpu %5.3f)   ours %6.3f s (cpu %5.3f)   %5.2fx  goal %s\n",
+                what, peer, median(theirs.wall), median(theirs.cpu), median(ours.wall),
+                median(ours.cpu), ratio, goal);
 }
 
 }  // namespace
@@ -187,25 +202,23 @@ int main(int argc, char** argv) {
     const std::string target = ours / "Zorvik Velnor";
     const std::string tool_target = theirs / "Zorvik Velnor";
 
-    std::vector<double> fresh, fresh_peer, again, again_peer, small, small_peer, removal,
-        removal_peer;
+    Figures fresh, fresh_peer, again, again_peer, small, small_peer, removal, removal_peer;
     long normal_rss = 0;
     for (int i = 0; i < runs + 1; ++i) {  // the first round only warms up
         const bool counted = i > 0;
-        const auto keep = [&](std::vector<double>& into, double seconds) {
+        const auto keep = [&](Figures& into, const Run& measured) {
             if (counted) {
-                into.push_back(seconds);
+                into.add(measured);
             }
         };
         reset(ours);
         reset(theirs);
-        ::sync();
-        const Run first = run({installer, "--smoke-install", target});
-        keep(fresh, first.seconds);
+        const Run first = flushed({installer, "--smoke-install", target});
+        keep(fresh, first);
         normal_rss = std::max(normal_rss, first.max_rss_kib);
-        keep(fresh_peer, timed(pipeline(payload, theirs)));
-        keep(again, timed({installer, "--smoke-install", target}));
-        keep(again_peer, timed(pipeline(payload, theirs)));
+        keep(fresh_peer, flushed(pipeline(payload, theirs)));
+        keep(again, flushed({installer, "--smoke-install", target}));
+        keep(again_peer, flushed(pipeline(payload, theirs)));
         if (i == 0) {
             std::printf(
                 "payload %.1f MB compressed; installed: %.1f MB by the pipeline, %.1f MB by the "
@@ -214,30 +227,30 @@ int main(int argc, char** argv) {
                 megabytes(tree_bytes(target)), megabytes(fs::file_size(installer)));
         }
 
-        // Both remove an installation made by the installer.
-        keep(removal, timed({installer, "--uninstall", "--quiet", target}));
+        // Both remove an installation that the installer has just made, as it left it.
+        reset(ours);
+        flushed({installer, "--smoke-install", target});
+        keep(removal, run({installer, "--uninstall", "--quiet", target}));
         if (fs::exists(target)) {
             std::cerr << "the uninstall left " << target << '\n';
             return 1;
         }
         reset(ours);
-        run({installer, "--smoke-install", target});
-        keep(removal_peer, timed({"/bin/rm", "-rf", target}));
+        flushed({installer, "--smoke-install", target});
+        keep(removal_peer, run({"/bin/rm", "-rf", target}));
 
         reset(ours);
         reset(theirs);
-        keep(small, timed({small_installer, "--smoke-install", target}));
-        keep(small_peer, timed(pipeline(small_payload, theirs)));
+        keep(small, flushed({small_installer, "--smoke-install", target}));
+        keep(small_peer, flushed(pipeline(small_payload, theirs)));
     }
 
-    std::printf("medians of %d runs, whole processes, warm page cache, disk flushed before each:\n",
+    std::printf("medians of %d runs, whole processes, warm page cache (cpu: user + system):\n",
                 runs);
-    print_pair("fresh install", "bsdtar+cp", median(fresh_peer), median(fresh), "<= 0.45x");
-    print_pair("repeated install, identical tree", "bsdtar+cp", median(again_peer), median(again),
-               "<= 0.25x");
-    print_pair("20,000 small files, fresh", "bsdtar+cp", median(small_peer), median(small),
-               "<= 0.60x");
-    print_pair("uninstall --quiet", "rm -rf", median(removal_peer), median(removal), "<= 1.50x");
+    print_pair("fresh install", "bsdtar+cp", fresh_peer, fresh, "<= 0.45x");
+    print_pair("repeated install, identical tree", "bsdtar+cp", again_peer, again, "<= 0.25x");
+    print_pair("20,000 small files, fresh", "bsdtar+cp", small_peer, small, "<= 0.60x");
+    print_pair("uninstall --quiet", "rm -rf", removal_peer, removal, "<= 1.50x");
 
     // Peak memory must not follow the payload's size or that of its largest member.
     const std::string large_payload = work / "large.zip";

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "install/identity.h"
@@ -341,10 +342,21 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
     const auto compare = [&]() {
         try {
             std::vector<unsigned char> buffer;
+            // Folders known to this thread to be missing, or there: nothing lies in a missing
+            // one, which a fresh installation learns once per folder instead of once per file.
+            std::unordered_map<std::string, bool> folders;
             for (std::size_t i; (i = next++) < plan.members.size();) {
                 PlannedMember& planned = plan.members[i];
                 if (planned.action != MemberAction::write) {
                     continue;
+                }
+                const std::string parent = parent_path(planned.destination);
+                auto folder = folders.find(parent);
+                if (folder == folders.end()) {
+                    folder = folders.emplace(parent, path_exists(parent)).first;
+                }
+                if (!folder->second) {
+                    continue;  // nothing at the destination: written, replacing nothing
                 }
                 const bool removed_before = removed.contains(to_lower(planned.destination));
                 const OnDisk found = inspect_destination(planned.destination, planned.member,

@@ -337,6 +337,18 @@ std::uint64_t InputFile::size() const {
 
 OutputFile::OutputFile(const std::string& path, WriteMode mode) : path_(path), handle_(0) {
     const std::wstring full = win32_path(path);
+    if (mode == WriteMode::rewrite) {
+        // Most files are new: created at once, without looking first.
+        HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            return;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            fail("Cannot write " + path);
+        }
+    }
     DWORD disposition = CREATE_ALWAYS;
     if (mode == WriteMode::create_new) {
         const DWORD attributes = GetFileAttributesW(full.c_str());
