@@ -315,7 +315,7 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
                 relative += component;
             }
             planned.destination = join_path(target, relative);
-            planned.identity = file_identity(components);
+            planned.identity = placements[i].identity;
         }
         if (!members[i].is_directory) {
             ++total;
@@ -509,10 +509,18 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         }
     };
 
-    std::vector<Archive> views;
-    for (unsigned i = 1; i < workers; ++i) {
-        views.push_back(open_archive(plan.location));
-    }
+    // Each further thread opens its view of the archive itself, while the first is at work
+    // already (reading a large archive's directory takes a while); one that cannot open a view
+    // leaves the work to the others.
+    const auto open_and_work = [&]() {
+        Archive view;
+        try {
+            view = open_archive(plan.location);
+        } catch (const std::exception&) {
+            return;
+        }
+        work(view.get());
+    };
     std::vector<std::thread> threads;
     struct Joiner {
         std::atomic<bool>& abandoned;
@@ -525,8 +533,8 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         }
     } joiner{abandoned, threads};
     threads.emplace_back(work, plan.archive.get());
-    for (Archive& view : views) {
-        threads.emplace_back(work, view.get());
+    for (unsigned i = 1; i < workers; ++i) {
+        threads.emplace_back(open_and_work);
     }
 
     for (std::size_t index = 0; index < members.size(); ++index) {

@@ -74,24 +74,24 @@ bool is_device_name(std::string_view base) {
 }  // namespace
 
 std::string windows_name_problem(std::string_view component) {
-    const std::string quoted = "\"" + shown(component) + "\"";
+    const auto quoted = [component] { return "\"" + shown(component) + "\""; };
     for (const char c : component) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20) {
-            return quoted + " contains a control character";
+            return quoted() + " contains a control character";
         }
         if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
-            return quoted + " contains the character \"" + std::string(1, c) + "\"";
+            return quoted() + " contains the character \"" + std::string(1, c) + "\"";
         }
     }
     if (!component.empty() && component.back() == '.') {
-        return quoted + " ends with a dot";
+        return quoted() + " ends with a dot";
     }
     if (!component.empty() && component.back() == ' ') {
-        return quoted + " ends with a space";
+        return quoted() + " ends with a space";
     }
     if (is_device_name(component.substr(0, component.find('.')))) {
-        return quoted + " is the name of a device";
+        return quoted() + " is the name of a device";
     }
     return {};
 }
@@ -175,7 +175,8 @@ std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members
     placements.reserve(members.size());
     std::unordered_map<std::string, std::size_t> last_file_at;
     for (const ZipMember& member : members) {
-        MemberPlacement placement{member_relative_components(member.name), false};
+        MemberPlacement placement{member_relative_components(member.name), false, {}};
+        placement.identity = file_identity(placement.components);
         if (!member.is_directory && !placement.components.empty()) {
             if (member.encryption != ZIP_NOT_ENCRYPTED) {
                 refuse_method(member.name, "is encrypted with " +
@@ -188,7 +189,7 @@ std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members
                                                "; only stored and deflated entries can be read");
             }
             const auto [at, added] =
-                last_file_at.try_emplace(file_identity(placement.components), placements.size());
+                last_file_at.try_emplace(placement.identity, placements.size());
             if (!added) {
                 placements[at->second].superseded = true;
                 at->second = placements.size();

@@ -380,23 +380,13 @@ void PreparedCopy::place(const std::string& destination) {
         copy_file_with_times(state.source, destination);  // a folder or the like: it fails there
         return;
     }
-    // The unnamed file is given a name through its entry in /proc, as linkat allows it.
+    // An entry to replace goes first, then the copy takes the name: the unnamed file is given it
+    // through its entry in /proc, as linkat allows. (Renaming a named copy over the entry would
+    // have ext4 write the copy out to the disk there and then, as it does for any file renamed
+    // over another.)
     const std::string handle = "/proc/self/fd/" + std::to_string(copy.fd);
-    if (!replace) {
-        if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) !=
-            0) {
-            copy_file_with_times(state.source, destination);
-        }
-        return;
-    }
-    // A name of its own first, which then takes the destination's place in one step.
-    const std::string interim = destination + ".zv-" + std::to_string(::getpid()) + ".new";
-    if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, interim.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        copy_file_with_times(state.source, destination);
-        return;
-    }
-    if (::rename(interim.c_str(), destination.c_str()) != 0) {
-        ::unlink(interim.c_str());
+    if ((replace && !remove_entry(destination)) ||
+        ::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         copy_file_with_times(state.source, destination);
     }
 }
