@@ -219,7 +219,7 @@ void ensure_root_compatibility_exes(const std::string& target) {
     for (const auto& [source_layout, name] : ROOT_COPIES) {
         const std::string source = target_path(target, source_layout);
         copies.push_back(path_exists(source) && side_by_side
-                             ? std::make_unique<PreparedCopy>(source, target)
+                             ? std::make_unique<PreparedCopy>(source, target_path(target, name))
                              : nullptr);
     }
     for (std::size_t i = 0; i < copies.size(); ++i) {
@@ -230,7 +230,7 @@ void ensure_root_compatibility_exes(const std::string& target) {
         const std::string destination = target_path(target, ROOT_COPIES[i].second);
         try {
             if (copies[i]) {
-                copies[i]->place(destination);
+                copies[i]->place();
             } else {
                 copy_file_with_times(source, destination);
             }
@@ -275,7 +275,7 @@ std::unique_ptr<PreparedCopy> prepare_uninstaller(const std::string& target, std
             spare < file_size_or_zero(copy.source) + root_copies + SIDE_COPY_MARGIN) {
             return nullptr;
         }
-        return std::make_unique<PreparedCopy>(copy.source, target);
+        return std::make_unique<PreparedCopy>(copy.source, copy.destination);
     } catch (const std::system_error&) {
         return nullptr;
     }
@@ -288,7 +288,7 @@ void place_uninstaller(const std::string& target, PreparedCopy* prepared) {
         return;
     }
     if (prepared != nullptr) {
-        prepared->place(copy.destination);
+        prepared->place();
     } else {
         copy_file_with_times(copy.source, copy.destination);
     }

@@ -76,22 +76,23 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
 // A copy of a file that copy_file_with_times will place later, made ahead of that moment and out
 // of sight: while it is made, no entry of any folder changes, and a copy that is never placed
 // leaves nothing behind. Placing it then gives the finished copy its name. Where the system
-// cannot hold an unnamed file in the folder, or making the copy failed, placing it copies then.
+// cannot hold an unnamed file in the folder, where an ordinary file at the name is cheaper to
+// write over when the time comes, or where making the copy failed, placing it copies then.
 class PreparedCopy {
   public:
     // Starts copying *source*, with its modification time and attributes, into an unnamed file
-    // of *folder*, on a thread of its own. Nothing fails here.
-    PreparedCopy(const std::string& source, const std::string& folder);
+    // of the folder of *destination*, on a thread of its own. Nothing fails here.
+    PreparedCopy(const std::string& source, const std::string& destination);
     // Waits for the copy and discards it unless it was placed.
     ~PreparedCopy();
     PreparedCopy(const PreparedCopy&) = delete;
     PreparedCopy& operator=(const PreparedCopy&) = delete;
 
-    // Puts the copy at *destination*, a name in the folder, with the outcome and the failures of
+    // Puts the copy at the destination with the outcome and the failures of
     // copy_file_with_times(source, destination) at this moment: a destination that copying
     // could not write, or that is the source itself, is left to copy_file_with_times; one that
     // it would write over, or replace as an entry, is replaced by the finished copy at once.
-    void place(const std::string& destination);
+    void place();
 
   private:
     struct State;

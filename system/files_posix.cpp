@@ -305,16 +305,23 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
 // it is closed unless it was given a name first.
 struct PreparedCopy::State {
     std::string source;
-    std::string folder;
+    std::string destination;
     struct stat source_info {};
     int copy = -1;  // the unnamed file, once the copy in it is complete
     std::thread maker;
 };
 
-PreparedCopy::PreparedCopy(const std::string& source, const std::string& folder)
+PreparedCopy::PreparedCopy(const std::string& source, const std::string& destination)
     : state_(std::make_unique<State>()) {
     state_->source = source;
-    state_->folder = folder;
+    state_->destination = destination;
+    // An ordinary file at the name is written over when the copy is placed: its blocks are used
+    // again, where replacing it would free them and take new ones.
+    struct stat entry {};
+    if (::lstat(destination.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
+        entry.st_nlink == 1) {
+        return;
+    }
     State& state = *state_;
     try {
         state.maker = std::thread([&state] {
@@ -323,7 +330,8 @@ PreparedCopy::PreparedCopy(const std::string& source, const std::string& folder)
             if (in < 0 || ::fstat(in, &state.source_info) != 0) {
                 return;
             }
-            const int out = ::open(state.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            const std::string folder = fs::path(state.destination).parent_path().string();
+            const int out = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
             if (out < 0) {
                 return;
             }
@@ -347,8 +355,9 @@ PreparedCopy::~PreparedCopy() {
     }
 }
 
-void PreparedCopy::place(const std::string& destination) {
+void PreparedCopy::place() {
     State& state = *state_;
+    const std::string& destination = state.destination;
     if (state.maker.joinable()) {
         state.maker.join();
     }

@@ -427,17 +427,19 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
 // could do ahead of time.
 struct PreparedCopy::State {
     std::string source;
+    std::string destination;
 };
 
-PreparedCopy::PreparedCopy(const std::string& source, const std::string&)
+PreparedCopy::PreparedCopy(const std::string& source, const std::string& destination)
     : state_(std::make_unique<State>()) {
     state_->source = source;
+    state_->destination = destination;
 }
 
 PreparedCopy::~PreparedCopy() = default;
 
-void PreparedCopy::place(const std::string& destination) {
-    copy_file_with_times(state_->source, destination);
+void PreparedCopy::place() {
+    copy_file_with_times(state_->source, state_->destination);
 }
 
 bool is_link(const std::string& path) {

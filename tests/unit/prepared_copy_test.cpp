@@ -97,63 +97,42 @@ class Running {
 
 struct Case {
     const char* what;
-    // Lays out the folder: *source* holds the new contents; *outside* is a file beside the
-    // folder; returns the destination's path.
-    std::function<std::string(const std::string& folder, const std::string& source,
-                              const std::string& outside)>
-        arrange;
+    const char* destination;  // in the folder, which holds source.exe with the new contents
+    // Lays out the folder; *outside* is a file beside it.
+    std::function<void(const std::string& folder, const std::string& outside)> arrange;
     bool run_destination = false;
 };
 
 const Case CASES[] = {
-    {"nothing at the name", [](auto& f, auto&, auto&) { return f + "/copy.exe"; }},
-    {"a longer file",
-     [](auto& f, auto&, auto&) {
-         write_file(f + "/copy.exe", std::string(200000, 'o'));
-         return f + "/copy.exe";
-     }},
-    {"a shorter read-only file",
-     [](auto& f, auto&, auto&) {
+    {"nothing at the name", "copy.exe", [](auto&, auto&) {}},
+    {"a longer file", "copy.exe",
+     [](auto& f, auto&) { write_file(f + "/copy.exe", std::string(200000, 'o')); }},
+    {"a shorter read-only file", "copy.exe",
+     [](auto& f, auto&) {
          write_file(f + "/copy.exe", "old");
          ::chmod((f + "/copy.exe").c_str(), 0444);
-         return f + "/copy.exe";
      }},
-    {"a hard link to a file outside",
-     [](auto& f, auto&, auto& outside) {
-         fs::create_hard_link(outside, f + "/copy.exe");
-         return f + "/copy.exe";
-     }},
-    {"a symbolic link to a file outside",
-     [](auto& f, auto&, auto& outside) {
-         fs::create_symlink(outside, f + "/copy.exe");
-         return f + "/copy.exe";
-     }},
-    {"a link that leads nowhere",
-     [](auto& f, auto&, auto& outside) {
-         fs::create_symlink(outside + ".gone", f + "/copy.exe");
-         return f + "/copy.exe";
-     }},
-    {"the source itself", [](auto&, auto& source, auto&) { return source; }},
-    {"a hard link to the source",
-     [](auto& f, auto& source, auto&) {
-         fs::create_hard_link(source, f + "/copy.exe");
-         return f + "/copy.exe";
-     }},
-    {"a folder",
-     [](auto& f, auto&, auto&) {
-         fs::create_directories(f + "/copy.exe/inside");
-         return f + "/copy.exe";
-     }},
-    {"a running program",
-     [](auto& f, auto&, auto&) {
-         fs::copy_file("/bin/sleep", f + "/copy.exe");
-         return f + "/copy.exe";
-     },
-     true},
-    {"a missing folder", [](auto& f, auto&, auto&) { return f + "/missing/copy.exe"; }},
+    {"a hard link to a file outside", "copy.exe",
+     [](auto& f, auto& outside) { fs::create_hard_link(outside, f + "/copy.exe"); }},
+    {"a symbolic link to a file outside", "copy.exe",
+     [](auto& f, auto& outside) { fs::create_symlink(outside, f + "/copy.exe"); }},
+    {"a link that leads nowhere", "copy.exe",
+     [](auto& f, auto& outside) { fs::create_symlink(outside + ".gone", f + "/copy.exe"); }},
+    {"the source itself", "source.exe", [](auto&, auto&) {}},
+    {"a hard link to the source", "copy.exe",
+     [](auto& f, auto&) { fs::create_hard_link(f + "/source.exe", f + "/copy.exe"); }},
+    {"a folder", "copy.exe",
+     [](auto& f, auto&) { fs::create_directories(f + "/copy.exe/inside"); }},
+    {"a running program", "copy.exe",
+     [](auto& f, auto&) { fs::copy_file("/bin/sleep", f + "/copy.exe"); }, true},
+    {"a missing folder", "missing/copy.exe", [](auto&, auto&) {}},
 };
 
-Outcome copy_one_way(const Case& c, const std::string& root, bool prepared) {
+// When the folder takes its shape, for a copy made ahead: before the copy is begun, or while it
+// is made (before it is placed).
+enum class Way { copied, prepared_after_arranging, arranged_while_prepared };
+
+Outcome copy_one_way(const Case& c, const std::string& root, Way way) {
     const std::string folder = root + "/folder";
     const std::string outside = root + "/outside.txt";
     const std::string source = folder + "/source.exe";
@@ -166,17 +145,24 @@ Outcome copy_one_way(const Case& c, const std::string& root, bool prepared) {
     write_file(source, contents);
     ::chmod(source.c_str(), 0751);
     fs::last_write_time(source, SOURCE_TIME);
-    const std::string destination = c.arrange(folder, source, outside);
-    std::optional<Running> running;
-    if (c.run_destination) {
-        running.emplace(destination);
-    }
+    const std::string destination = folder + "/" + c.destination;
 
     Outcome outcome;
+    std::optional<Running> running;
     try {
+        std::optional<PreparedCopy> prepared;
+        if (way == Way::arranged_while_prepared) {
+            prepared.emplace(source, destination);
+        }
+        c.arrange(folder, outside);
+        if (c.run_destination) {
+            running.emplace(destination);
+        }
+        if (way == Way::prepared_after_arranging) {
+            prepared.emplace(source, destination);
+        }
         if (prepared) {
-            PreparedCopy copy(source, folder);
-            copy.place(destination);
+            prepared->place();
         } else {
             copy_file_with_times(source, destination);
         }
@@ -196,15 +182,19 @@ Outcome copy_one_way(const Case& c, const std::string& root, bool prepared) {
 
 TEST(PreparedCopy, EndsAsCopyingAtThatMomentWould) {
     for (const Case& c : CASES) {
-        SCOPED_TRACE(c.what);
-        Sandbox sandbox;
-        const Outcome copied = copy_one_way(c, sandbox.path("copied"), false);
-        const Outcome placed = copy_one_way(c, sandbox.path("placed"), true);
-        EXPECT_EQ(placed.failure, copied.failure);
-        EXPECT_EQ(placed.destination, copied.destination);
-        EXPECT_EQ(placed.source, copied.source);
-        EXPECT_EQ(placed.outside, copied.outside);
-        EXPECT_EQ(placed.names, copied.names);
+        for (const Way way : {Way::prepared_after_arranging, Way::arranged_while_prepared}) {
+            SCOPED_TRACE(std::string(c.what) + (way == Way::arranged_while_prepared
+                                                    ? ", arranged while the copy was made"
+                                                    : ", arranged before"));
+            Sandbox sandbox;
+            const Outcome copied = copy_one_way(c, sandbox.path("copied"), Way::copied);
+            const Outcome placed = copy_one_way(c, sandbox.path("placed"), way);
+            EXPECT_EQ(placed.failure, copied.failure);
+            EXPECT_EQ(placed.destination, copied.destination);
+            EXPECT_EQ(placed.source, copied.source);
+            EXPECT_EQ(placed.outside, copied.outside);
+            EXPECT_EQ(placed.names, copied.names);
+        }
     }
 }
 
@@ -214,11 +204,11 @@ TEST(PreparedCopy, IsOutOfSightUntilPlaced) {
     const std::string folder = sandbox.path("folder");
     write_file(folder + "/source.exe", std::string(8 << 20, 's'));
     {
-        PreparedCopy first(folder + "/source.exe", folder);
-        PreparedCopy second(folder + "/source.exe", folder);
+        PreparedCopy first(folder + "/source.exe", folder + "/first.exe");
+        PreparedCopy second(folder + "/source.exe", folder + "/second.exe");
         ::usleep(100000);
         EXPECT_EQ(test::files_below(folder).size(), 1u);
-        second.place(folder + "/second.exe");
+        second.place();
     }
     EXPECT_EQ(test::files_below(folder).size(), 2u);
     EXPECT_EQ(read_file(folder + "/second.exe"), std::string(8 << 20, 's'));
