@@ -441,10 +441,10 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     // while this thread takes their outcomes in archive order: it counts the files, reports the
     // progress and throws the first failure in archive order, as one pass through the archive
     // would. Members are handed out in archive order, small ones in runs of consecutive members
-    // (so that a thread asks for work, and this thread wakes, once per run rather than once per
-    // file). Once any member has failed, no run starts, and no member after the failed one is
-    // started: only those before it, which the outcome needs, are finished. The plan names every
-    // file once, so no two threads write the same file.
+    // (so that a thread asks for work once per run rather than once per file). Once any member has
+    // failed, no run starts, and no member after the failed one is started: only those before it,
+    // which the outcome needs, are finished. The plan names every file once, so no two threads
+    // write the same file.
     constexpr std::uint64_t SMALL_MEMBER = 65536;
     constexpr std::uint64_t RUN_BYTES = 1 << 20;
     constexpr std::size_t RUN_MEMBERS = 64;
@@ -457,6 +457,7 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t next = 0;
+    std::size_t awaited = 0;  // the member whose outcome this thread waits for
     std::atomic<std::size_t> first_failure{NO_FAILURE};
     std::atomic<bool> abandoned{false};  // this thread has stopped waiting
 
@@ -480,32 +481,36 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         }
         return std::pair{first, next};
     };
+    // Each outcome is recorded as soon as its member is done; this thread is woken only when it
+    // waits for that very member.
+    const auto record = [&](std::size_t index, std::exception_ptr failure) {
+        bool wake = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            outcomes[index] = {true, std::move(failure)};
+            wake = index == awaited;
+        }
+        if (wake) {
+            finished.notify_one();
+        }
+    };
     const auto work = [&](zip_t* view) {
         Unpacker unpacker;
-        std::vector<std::exception_ptr> failures;
         while (const auto run = take()) {
             const auto [first, last] = *run;
-            failures.assign(last - first, nullptr);
-            std::size_t end = first;
-            for (; end < last && !abandoned && end < first_failure; ++end) {
+            for (std::size_t index = first; index < last && !abandoned && index < first_failure;
+                 ++index) {
                 try {
-                    place_member(view, end, members[end], unpacker);
+                    place_member(view, index, members[index], unpacker);
+                    record(index, nullptr);
                 } catch (...) {
-                    failures[end - first] = std::current_exception();
                     std::size_t known = first_failure;
-                    while (end < known && !first_failure.compare_exchange_weak(known, end)) {
+                    while (index < known && !first_failure.compare_exchange_weak(known, index)) {
                     }
-                    ++end;
+                    record(index, std::current_exception());
                     break;
                 }
             }
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                for (std::size_t index = first; index < end; ++index) {
-                    outcomes[index] = {true, failures[index - first]};
-                }
-            }
-            finished.notify_all();
         }
     };
 
@@ -541,6 +546,7 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         std::exception_ptr failure;
         {
             std::unique_lock<std::mutex> lock(mutex);
+            awaited = index;
             finished.wait(lock, [&] { return outcomes[index].finished; });
             failure = outcomes[index].failure;
         }
