@@ -175,12 +175,16 @@ void check_path_lengths(const std::string& target, const ExtractionPlan& plan) {
         }
     }
     const std::string* longest = &paths.front();
+    std::size_t length = utf16_length(*longest);
     for (const std::string& path : paths) {
-        if (utf16_length(path) > utf16_length(*longest)) {
-            longest = &path;
+        // A path no longer in bytes than the longest so far is no longer in characters either.
+        if (path.size() > length) {
+            if (const std::size_t characters = utf16_length(path); characters > length) {
+                longest = &path;
+                length = characters;
+            }
         }
     }
-    const std::size_t length = utf16_length(*longest);
     if (length > MAX_INSTALL_PATH) {
         throw InstallerError(
             "The folder's path is too long for Windows: the installation would "
