@@ -38,14 +38,19 @@ std::string shown(std::string_view text) {
                          "\" " + why + ".");
 }
 
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
+// Whether *text* equals *upper* (in capitals) without regard to the case of ASCII letters.
+bool equals_upper(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c =
+            text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+        if (c != upper[i]) {
+            return false;
         }
     }
-    return out;
+    return true;
 }
 
 // Whether *base* (a name without what follows its first dot) names a device on Windows.
@@ -54,16 +59,16 @@ bool is_device_name(std::string_view base) {
     while (!base.empty() && base.back() == ' ') {
         base.remove_suffix(1);
     }
-    const std::string upper = ascii_upper(base);
     for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-        if (upper == device) {
+        if (equals_upper(base, device)) {
             return true;
         }
     }
-    if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) {
+    if (base.size() < 4 ||
+        (!equals_upper(base.substr(0, 3), "COM") && !equals_upper(base.substr(0, 3), "LPT"))) {
         return false;
     }
-    const std::string_view digit = std::string_view(upper).substr(3);
+    const std::string_view digit = base.substr(3);
     if (digit.size() == 1) {
         return digit[0] >= '1' && digit[0] <= '9';
     }
