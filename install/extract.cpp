@@ -450,14 +450,14 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     constexpr std::size_t RUN_MEMBERS = 64;
     constexpr std::size_t NO_FAILURE = std::numeric_limits<std::size_t>::max();
     struct Outcome {
-        bool finished = false;
         std::exception_ptr failure;
+        std::atomic<bool> finished{false};  // set once the failure (or none) is in place
     };
     std::vector<Outcome> outcomes(members.size());
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t next = 0;
-    std::size_t awaited = 0;  // the member whose outcome this thread waits for
+    std::atomic<std::size_t> awaited{0};  // the member whose outcome this thread waits for
     std::atomic<std::size_t> first_failure{NO_FAILURE};
     std::atomic<bool> abandoned{false};  // this thread has stopped waiting
 
@@ -481,16 +481,16 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         }
         return std::pair{first, next};
     };
-    // Each outcome is recorded as soon as its member is done; this thread is woken only when it
-    // waits for that very member.
+    // Each outcome is recorded as soon as its member is done, without a lock; this thread is
+    // woken only when it waits for that very member. (It announces the member it waits for
+    // before it looks at the outcome, and a worker sets the outcome before it looks at that
+    // announcement: one of the two sees the other.)
     const auto record = [&](std::size_t index, std::exception_ptr failure) {
-        bool wake = false;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            outcomes[index] = {true, std::move(failure)};
-            wake = index == awaited;
-        }
-        if (wake) {
+        outcomes[index].failure = std::move(failure);
+        outcomes[index].finished = true;
+        if (awaited == index) {
+            // Taken once that thread is waiting: it holds the lock until then.
+            { const std::lock_guard<std::mutex> lock(mutex); }
             finished.notify_one();
         }
     };
@@ -543,15 +543,13 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     }
 
     for (std::size_t index = 0; index < members.size(); ++index) {
-        std::exception_ptr failure;
-        {
+        if (!outcomes[index].finished) {
             std::unique_lock<std::mutex> lock(mutex);
             awaited = index;
-            finished.wait(lock, [&] { return outcomes[index].finished; });
-            failure = outcomes[index].failure;
+            finished.wait(lock, [&] { return outcomes[index].finished.load(); });
         }
-        if (failure) {
-            std::rethrow_exception(failure);
+        if (outcomes[index].failure) {
+            std::rethrow_exception(outcomes[index].failure);
         }
         count(index);
     }
