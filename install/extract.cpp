@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -481,14 +482,16 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         }
         return std::pair{first, next};
     };
-    // Each outcome is recorded as soon as its member is done, without a lock; this thread is
-    // woken only when it waits for that very member. (It announces the member it waits for
-    // before it looks at the outcome, and a worker sets the outcome before it looks at that
-    // announcement: one of the two sees the other.)
-    const auto record = [&](std::size_t index, std::exception_ptr failure) {
+    // Each outcome is recorded as soon as its member is done, without a lock. This thread is
+    // woken when the member it waits for is done and ends a run (a member of its own included),
+    // or when a member failed; within a run it looks again after a short while. (It announces
+    // the member it waits for before it looks at the outcome, and a worker sets the outcome
+    // before it looks at that announcement: one of the two sees the other.)
+    const auto record = [&](std::size_t index, bool run_end, std::exception_ptr failure) {
+        const bool failed = failure != nullptr;
         outcomes[index].failure = std::move(failure);
         outcomes[index].finished = true;
-        if (awaited == index) {
+        if ((awaited == index && run_end) || failed) {
             // Taken once that thread is waiting: it holds the lock until then.
             { const std::lock_guard<std::mutex> lock(mutex); }
             finished.notify_one();
@@ -502,12 +505,12 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
                  ++index) {
                 try {
                     place_member(view, index, members[index], unpacker);
-                    record(index, nullptr);
+                    record(index, index + 1 == last, nullptr);
                 } catch (...) {
                     std::size_t known = first_failure;
                     while (index < known && !first_failure.compare_exchange_weak(known, index)) {
                     }
-                    record(index, std::current_exception());
+                    record(index, true, std::current_exception());
                     break;
                 }
             }
@@ -542,16 +545,21 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         threads.emplace_back(open_and_work);
     }
 
-    for (std::size_t index = 0; index < members.size(); ++index) {
-        if (!outcomes[index].finished) {
-            std::unique_lock<std::mutex> lock(mutex);
-            awaited = index;
-            finished.wait(lock, [&] { return outcomes[index].finished.load(); });
+    // This thread takes the outcomes that are in, in order, and then waits for the next one,
+    // at most a short while: small members are done many at a time, and the progress follows
+    // them without a wake-up for each.
+    constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(20);
+    for (std::size_t index = 0; index < members.size();) {
+        if (outcomes[index].finished) {
+            if (outcomes[index].failure) {
+                std::rethrow_exception(outcomes[index].failure);
+            }
+            count(index++);
+            continue;
         }
-        if (outcomes[index].failure) {
-            std::rethrow_exception(outcomes[index].failure);
-        }
-        count(index);
+        std::unique_lock<std::mutex> lock(mutex);
+        awaited = index;
+        finished.wait_for(lock, PROGRESS_INTERVAL, [&] { return outcomes[index].finished.load(); });
     }
 }
 
