@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/arguments.h"
+#include "app/single_instance.h"
 #include "install/identity.h"
 #include "install/install.h"
 #include "install/locations.h"
@@ -81,6 +82,10 @@ int run_installer(const std::vector<std::string>& arguments, std::ostream& out, 
     // Uninstalling needs nothing that the installer carries, so a damaged copy still uninstalls.
     if (invocation.mode == RunMode::uninstall) {
         return run_uninstall(target, invocation.quiet, out, err);
+    }
+    const InstanceLock instance(installer_lock_name());
+    if (!instance.held()) {
+        return refuse_second_installer(invocation.mode, instance, err);
     }
     if (packaging == Packaging::packaged && !prepare_carried_resources(invocation.mode, err)) {
         return 1;

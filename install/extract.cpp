@@ -384,13 +384,27 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
     return plan;
 }
 
-std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size) {
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
+
+std::uint64_t space_for(std::uint64_t size, std::uint64_t replaced, std::uint64_t cluster_size) {
     const std::uint64_t cluster = std::max<std::uint64_t>(cluster_size, 1);
+    if (size <= replaced) {
+        return 0;
+    }
+    const std::uint64_t growth = size - replaced;
+    return saturating_add(growth / cluster * cluster, growth % cluster != 0 ? cluster : 0);
+}
+
+std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size) {
     std::uint64_t total = 0;
     for (const PlannedMember& planned : plan.members) {
-        if (planned.action == MemberAction::write && planned.member.size > planned.replaced_size) {
-            const std::uint64_t growth = planned.member.size - planned.replaced_size;
-            total += (growth + cluster - 1) / cluster * cluster;
+        if (planned.action == MemberAction::write) {
+            total = saturating_add(
+                total, space_for(planned.member.size, planned.replaced_size, cluster_size));
         }
     }
     return total;
@@ -461,6 +475,8 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     std::atomic<std::size_t> awaited{0};  // the member whose outcome this thread waits for
     std::atomic<std::size_t> first_failure{NO_FAILURE};
     std::atomic<bool> abandoned{false};  // this thread has stopped waiting
+    std::exception_ptr payload_failure;  // a view of the archive that is not the planned one
+    std::atomic<bool> payload_failed{false};
 
     const auto bytes_to_write = [&](std::size_t index) -> std::uint64_t {
         return members[index].action == MemberAction::write ? members[index].member.size : 0;
@@ -468,7 +484,7 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     // The next run of members, [first, last): one member, or several small ones.
     const auto take = [&]() -> std::optional<std::pair<std::size_t, std::size_t>> {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (abandoned || first_failure != NO_FAILURE || next >= members.size()) {
+        if (abandoned || payload_failed || first_failure != NO_FAILURE || next >= members.size()) {
             return std::nullopt;
         }
         const std::size_t first = next;
@@ -501,8 +517,8 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         Unpacker unpacker;
         while (const auto run = take()) {
             const auto [first, last] = *run;
-            for (std::size_t index = first; index < last && !abandoned && index < first_failure;
-                 ++index) {
+            for (std::size_t index = first;
+                 index < last && !abandoned && !payload_failed && index < first_failure; ++index) {
                 try {
                     place_member(view, index, members[index], unpacker);
                     record(index, index + 1 == last, nullptr);
@@ -518,13 +534,32 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     };
 
     // Each further thread opens its view of the archive itself, while the first is at work
-    // already (reading a large archive's directory takes a while); one that cannot open a view
-    // leaves the work to the others.
+    // already (reading a large archive's directory takes a while). Whatever lies at the
+    // payload's name now must be the archive the plan was made from, member for member: a view
+    // that cannot be opened, or that lists other members, stops the extraction.
     const auto open_and_work = [&]() {
         Archive view;
         try {
             view = open_archive(plan.location);
-        } catch (const std::exception&) {
+            const std::vector<ZipMember> listed = list_members(view.get());
+            const bool same =
+                std::equal(listed.begin(), listed.end(), members.begin(), members.end(),
+                           [](const ZipMember& now, const PlannedMember& planned) {
+                               return now == planned.member;
+                           });
+            if (!same) {
+                throw ZipFailure("The installer payload " + plan.location.file +
+                                 " changed while it was being installed. Run the installer again.");
+            }
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (!payload_failed) {
+                    payload_failure = std::current_exception();
+                    payload_failed = true;
+                }
+            }
+            finished.notify_all();
             return;
         }
         work(view.get());
@@ -550,6 +585,10 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     // them without a wake-up for each.
     constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(20);
     for (std::size_t index = 0; index < members.size();) {
+        if (payload_failed) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            std::rethrow_exception(payload_failure);
+        }
         if (outcomes[index].finished) {
             if (outcomes[index].failure) {
                 std::rethrow_exception(outcomes[index].failure);
@@ -559,7 +598,18 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
         }
         std::unique_lock<std::mutex> lock(mutex);
         awaited = index;
-        finished.wait_for(lock, PROGRESS_INTERVAL, [&] { return outcomes[index].finished.load(); });
+        finished.wait_for(lock, PROGRESS_INTERVAL,
+                          [&] { return outcomes[index].finished.load() || payload_failed.load(); });
+    }
+    // Every member is in place; a view that was not the planned archive still fails the whole,
+    // however late it was found.
+    abandoned = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    threads.clear();
+    if (payload_failed) {
+        std::rethrow_exception(payload_failure);
     }
 }
 

@@ -78,9 +78,16 @@ ExtractionPlan plan_extraction(const ArchiveLocation& archive, const std::string
                                const std::vector<std::string>& removed_first = {},
                                unsigned workers = default_extraction_workers());
 
-// The space the plan's writing takes on a volume of *cluster_size*: for each file to be
-// written, its size less that of the file it replaces, never below 0, rounded up to whole
-// clusters.
+// a + b, or the largest figure when the sum does not fit: the sizes an archive declares are
+// outside input.
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
+
+// The space that a file of *size* takes over one of *replaced* on a volume of *cluster_size*: the
+// difference, never below 0, rounded up to whole clusters.
+std::uint64_t space_for(std::uint64_t size, std::uint64_t replaced, std::uint64_t cluster_size);
+
+// The space the plan's writing takes on a volume of *cluster_size*: space_for each file to be
+// written and the file it replaces.
 std::uint64_t added_bytes(const ExtractionPlan& plan, std::uint64_t cluster_size);
 
 // The size a file below the target will have once the plan is carried out: the member's for a
@@ -91,8 +98,11 @@ std::optional<std::uint64_t> planned_size(const ExtractionPlan& plan,
 // Carries out *plan*: creates the folders and writes the files it names, in archive order as
 // far as the outcome shows, on *workers* threads (1: the calling thread alone, none started).
 // The first failure in archive order is thrown; once a failure is known no further member is
-// started. A file that cannot be written because access is denied is left alone when it already
-// matches or is a font, and otherwise fails with the locked-file message.
+// started. An archive that no longer lists the planned members when the threads open it again
+// (replaced since the plan was made) is refused before anything is written, and a member whose
+// data is longer or shorter than it declares fails, never writing more than it declares. A file
+// that cannot be written because access is denied is left alone when it already matches or is a
+// font, and otherwise fails with the locked-file message.
 void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progress = {},
                      unsigned workers = default_extraction_workers());
 

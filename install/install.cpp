@@ -44,12 +44,6 @@ std::uint64_t file_size_or_zero(const std::string& path) {
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
-// How much a file of *size* that replaces one of *replaced* adds on a volume of *cluster*.
-std::uint64_t growth(std::uint64_t size, std::uint64_t replaced, std::uint64_t cluster) {
-    cluster = std::max<std::uint64_t>(cluster, 1);
-    return size > replaced ? (size - replaced + cluster - 1) / cluster * cluster : 0;
-}
-
 std::vector<std::string> layout_components(std::string_view layout_path) {
     return split_path(layout_path, PathStyle::windows).components;
 }
@@ -86,19 +80,23 @@ std::uint64_t check_free_space(const std::string& target, const ExtractionPlan& 
             planned_size(plan, layout_components(source_layout));
         const std::uint64_t source_size =
             size ? *size : file_size_or_zero(target_path(target, source_layout));
-        needed +=
-            growth(source_size, file_size_or_zero(target_path(target, name)), space.cluster_size);
+        needed = saturating_add(needed,
+                                space_for(source_size, file_size_or_zero(target_path(target, name)),
+                                          space.cluster_size));
     }
-    needed += growth(target.size(), file_size_or_zero(target_path(target, INSTALL_LOCATION_FILE)),
-                     space.cluster_size);
+    needed = saturating_add(
+        needed,
+        space_for(target.size(), file_size_or_zero(target_path(target, INSTALL_LOCATION_FILE)),
+                  space.cluster_size));
     const std::string uninstaller = target_path(target, UNINSTALL_EXE_NAME);
     // An installer that cannot name its own file fails when it copies itself; the estimate
     // leaves it out.
     try {
         const std::string self = resolve_path(self_executable_path());
         if (!equals_ignoring_case(self, resolve_path(uninstaller))) {
-            needed +=
-                growth(file_size_or_zero(self), file_size_or_zero(uninstaller), space.cluster_size);
+            needed = saturating_add(
+                needed, space_for(file_size_or_zero(self), file_size_or_zero(uninstaller),
+                                  space.cluster_size));
         }
     } catch (const std::system_error&) {
     }
@@ -158,7 +156,7 @@ std::string not_enough_space_message(const std::string& volume, std::uint64_t ne
                                      std::uint64_t available) {
     // Rounded so that the figures never look as if they would fit.
     return "Not enough free space on " + volume + ": " +
-           std::to_string((needed + MEGABYTE - 1) / MEGABYTE) + " MB needed, " +
+           std::to_string(needed / MEGABYTE + (needed % MEGABYTE != 0 ? 1 : 0)) + " MB needed, " +
            std::to_string(available / MEGABYTE) + " MB free.";
 }
 
@@ -296,6 +294,9 @@ void place_uninstaller(const std::string& target, PreparedCopy* prepared) {
     } else {
         copy_file_with_times(copy.source, copy.destination);
     }
+    // A downloaded installer carries the mark of the web, and the copy with it: the uninstall
+    // entry's program would then be questioned at each start.
+    remove_download_mark(copy.destination);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "install/paths.h"
 
-#include <cctype>
-
 #include "system/text.h"
 
 namespace zv {
@@ -11,8 +9,13 @@ bool is_separator(char c, PathStyle style) {
     return c == '/' || (style == PathStyle::windows && c == '\\');
 }
 
+// A to Z in either case: whatever the locale takes for a letter, no other character names a drive.
 bool is_drive_letter(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool begins_like_drive(std::string_view text) {
+    return text.size() >= 2 && is_drive_letter(text[0]) && text[1] == ':';
 }
 
 // Splits *rest* at separators, dropping empty and "." components.
@@ -29,6 +32,16 @@ void append_components(std::string_view rest, PathStyle style, std::vector<std::
         }
         start = end + 1;
     }
+}
+
+// The root as the inside test compares it: without regard to case, and a network root names the
+// same share with or without its last separator (\\server\share is \\server\share\).
+std::string comparable_root(std::string root, PathStyle style) {
+    if (style == PathStyle::windows && root.size() > 2 && is_separator(root[0], style) &&
+        is_separator(root[1], style) && is_separator(root.back(), style)) {
+        root.pop_back();
+    }
+    return to_lower(root);
 }
 
 }  // namespace
@@ -58,12 +71,13 @@ PathParts split_path(std::string_view text, PathStyle style) {
             }
             parts.root += head[taken];
         }
-        if (taken < head.size() || is_separator(text.back(), style)) {
+        // The separator after the names; a prefix without any name is the two separators alone.
+        if (taken > 0 && (taken < head.size() || is_separator(text.back(), style))) {
             parts.root += sep;
         }
         parts.components.assign(head.begin() + static_cast<std::ptrdiff_t>(taken), head.end());
         return parts;
-    } else if (rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') {
+    } else if (begins_like_drive(rest)) {
         parts.root = std::string(rest.substr(0, 2));
         rest.remove_prefix(2);
         if (!rest.empty() && is_separator(rest.front(), style)) {
@@ -73,6 +87,12 @@ PathParts split_path(std::string_view text, PathStyle style) {
         parts.root = std::string(1, sep);
     }
     append_components(rest, style, parts.components);
+    // A relative path whose first name begins like a drive ("C:") had a "." before it
+    // (".\C:\x"), which stays: without it, the path would name that drive.
+    if (style == PathStyle::windows && parts.root.empty() && !parts.components.empty() &&
+        begins_like_drive(parts.components.front())) {
+        parts.components.insert(parts.components.begin(), ".");
+    }
     return parts;
 }
 
@@ -95,7 +115,8 @@ std::string normalize_path(std::string_view text, PathStyle style) {
 std::string join_path(std::string_view base, std::string_view relative, PathStyle style) {
     std::string out(base);
     if (!out.empty() && !is_separator(out.back(), style) &&
-        !(style == PathStyle::windows && out.size() == 2 && out[1] == ':')) {
+        !(style == PathStyle::windows && out.size() == 2 && is_drive_letter(out[0]) &&
+          out[1] == ':')) {
         out += path_separator(style);
     }
     out += relative;
@@ -133,7 +154,7 @@ std::string parent_path(std::string_view text, PathStyle style) {
 bool is_same_or_inside(std::string_view path, std::string_view folder, PathStyle style) {
     const PathParts inner = split_path(path, style);
     const PathParts outer = split_path(folder, style);
-    if (to_lower(inner.root) != to_lower(outer.root) ||
+    if (comparable_root(inner.root, style) != comparable_root(outer.root, style) ||
         inner.components.size() < outer.components.size()) {
         return false;
     }

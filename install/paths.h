@@ -2,8 +2,9 @@
 //
 // Paths travel through the installer as UTF-8 texts. A path taken from the user or the command
 // line is put into the normal form before use: separators made uniform, repeated separators
-// collapsed, "." components dropped, a trailing separator dropped except after a root, an empty
-// text becoming ".". ".." components stay and nothing is made absolute.
+// collapsed, "." components dropped (but the one that keeps ".\C:x" from naming a drive), a
+// trailing separator dropped except after a root, an empty text becoming ".". ".." components
+// stay and nothing is made absolute.
 #pragma once
 
 #include <string>
@@ -33,7 +34,9 @@ inline std::string join_path(std::string_view base, std::string_view relative) {
     return join_path(base, relative, native_path_style());
 }
 
-// Splits a path into its root ("C:\", "\\server\share\", "/", or "") and its components.
+// Splits a path into its root ("C:\", "\\server\share\", "/", or "") and its components, which
+// are never empty and never ".", except a "." that keeps a relative first name such as "C:x" from
+// reading as a drive.
 struct PathParts {
     std::string root;
     std::vector<std::string> components;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "install/identity.h"
 #include "install/paths.h"
@@ -201,6 +202,27 @@ std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members
             }
         }
         placements.push_back(std::move(placement));
+    }
+
+    // Windows cannot hold a file and a folder of one path: every folder that a member needs
+    // (those its path runs through, and a folder entry itself) must not be a file.
+    std::unordered_set<std::string> folders;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const std::vector<std::string>& components = placements[i].components;
+        const std::size_t depth = members[i].is_directory || components.empty()
+                                      ? components.size()
+                                      : components.size() - 1;
+        std::vector<std::string> folder;
+        for (std::size_t k = 0; k < depth; ++k) {
+            folder.push_back(components[k]);
+            folders.insert(file_identity(folder));
+        }
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!members[i].is_directory && !placements[i].components.empty() &&
+            folders.contains(file_identity(placements[i].components))) {
+            refuse(members[i].name, "is a file where other entries need a folder of that name");
+        }
     }
     return placements;
 }

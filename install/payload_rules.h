@@ -23,6 +23,8 @@ struct ZipMember {
     std::uint32_t crc32 = 0;
     std::uint16_t method = ZIP_METHOD_STORED;
     std::uint16_t encryption = ZIP_NOT_ENCRYPTED;
+
+    bool operator==(const ZipMember&) const = default;
 };
 
 // The member's path below the installation folder as components, with a leading top folder named
@@ -51,10 +53,11 @@ struct MemberPlacement {
 };
 
 // Where each member of *members* (in archive order) lands. Throws InstallerError naming the
-// first member that breaks a rule: a name refused by member_relative_components, or a file
-// that is encrypted or compressed with a method other than stored or deflated. Files whose
-// paths Windows takes for one (they differ only in letter case) land once: the last of them in
-// archive order wins and the others are superseded.
+// first member that breaks a rule: a name refused by member_relative_components, a file that
+// is encrypted or compressed with a method other than stored or deflated, or a file whose path
+// (in any letter case) is a folder that other members need. Files whose paths Windows takes for
+// one (they differ only in letter case) land once: the last of them in archive order wins and
+// the others are superseded.
 std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members);
 
 // The key under which Windows knows a relative path: its components joined by "/" and

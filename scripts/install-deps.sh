@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the Linux build, its tests and the benchmarks need, and what the Windows build
-# runs under (Wine, a private X server), from Debian's packages. The Windows build's own
-# dependencies come from scripts/windows/build-deps.sh. Safe to run again: it only calls apt-get
-# when something is missing.
+# Installs what the Linux build, its tests, the fuzz targets (clang with libFuzzer) and the
+# benchmarks need, and what the Windows build runs under (Wine, a private X server), from Debian's
+# packages. The Windows build's own dependencies come from scripts/windows/build-deps.sh. Safe to
+# run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
 packages=(
@@ -15,6 +15,7 @@ packages=(
     fonts-inter-variable
     libarchive-tools unzip zip 7zip
     python3-jsonschema python3-yaml
+    clang libclang-rt-14-dev
 )
 
 missing=()

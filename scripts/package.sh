@@ -2,12 +2,15 @@
 # Makes the installer to ship: one ZorvikVelnorSetup.exe that carries the payload archive, the
 # window's logo, icon and fonts, and Tcl/Tk's script library. Every input defaults to the demo's.
 #
-#   scripts/package.sh [--payload ZIP] [--logo-png PNG] [--logo-ico ICO] [--font TTF]...
-#                      [--output EXE] [--url URL]
+#   scripts/package.sh [--payload ZIP] [--logo-png PNG] [--logo-ico ICO] [--icon-png PNG]
+#                      [--font TTF]... [--output EXE] [--url URL]
 #
 #   --payload ZIP    the payload archive, as it is to be unpacked into the installation folder
 #   --logo-png PNG   the header logo (drawn at half size)
-#   --logo-ico ICO   the icon of the window and of the .exe file itself
+#   --logo-ico ICO   the icon of the window
+#   --icon-png PNG   a larger picture for the icon Explorer shows for the .exe (256 pixels or
+#                    more); the file icon is made, at every size from 16 to 256 pixels, from the
+#                    larger of it and the logo
 #   --font TTF       a font for the window, carried under its file name, which must be one the
 #                    window asks for (see below); NAME=TTF carries TTF under NAME. Repeat it for
 #                    each font; without any --font the demo's fonts are carried.
@@ -25,7 +28,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -44,16 +47,17 @@ input_file() {
     printf '%s\n' "$file"
 }
 
-payload= logo_png= logo_ico= url= output=$repo/dist/ZorvikVelnorSetup.exe
+payload= logo_png= logo_ico= icon_png= url= output=$repo/dist/ZorvikVelnorSetup.exe
 fonts=()
 while (($#)); do
     case $1 in
-    --payload | --logo-png | --logo-ico | --font | --output | --url)
+    --payload | --logo-png | --logo-ico | --icon-png | --font | --output | --url)
         (($# >= 2)) || usage
         case $1 in
         --payload) payload=$(input_file "$1" "$2") ;;
         --logo-png) logo_png=$(input_file "$1" "$2") ;;
         --logo-ico) logo_ico=$(input_file "$1" "$2") ;;
+        --icon-png) icon_png=$(input_file "$1" "$2") ;;
         --output) output=$(realpath -m "$2") ;;
         --url) url=$2 ;;
         --font)
@@ -89,6 +93,7 @@ setting() {
 setting ZV_PACKAGE_PAYLOAD "$payload"
 setting ZV_PACKAGE_LOGO_PNG "$logo_png"
 setting ZV_PACKAGE_LOGO_ICO "$logo_ico"
+setting ZV_PACKAGE_ICON_PNG "$icon_png"
 setting ZV_PACKAGE_FONTS "$(IFS=';'; echo "${fonts[*]}")"
 
 cd "$repo"

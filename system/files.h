@@ -99,6 +99,12 @@ class PreparedCopy {
     std::unique_ptr<State> state_;
 };
 
+// Removes the mark that the file at *path* came from another computer (the Zone.Identifier
+// stream that a browser puts on a download and that copying carries along), so that Windows does
+// not warn each time it is started. A file without the mark, or on a file system without
+// alternate streams, is left as it is; nothing to do on other systems.
+void remove_download_mark(const std::string& path);
+
 // *path* made absolute with links resolved; a missing tail is kept as written.
 std::string resolve_path(const std::string& path);
 

@@ -205,6 +205,10 @@ void OutputFile::close() {
     }
 }
 
+void remove_download_mark(const std::string&) {
+    // Only Windows marks downloaded files.
+}
+
 namespace {
 
 // Which side of a copy failed.

@@ -442,6 +442,22 @@ void PreparedCopy::place() {
     copy_file_with_times(state_->source, state_->destination);
 }
 
+void remove_download_mark(const std::string& path) {
+    const std::wstring stream = win32_path(path) + L":Zone.Identifier";
+    if (DeleteFileW(stream.c_str())) {
+        return;
+    }
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:  // no mark
+        case ERROR_INVALID_NAME:    // a file system without alternate streams
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_NOT_SUPPORTED:
+            return;
+        default:
+            fail("Cannot remove the download mark of " + path);
+    }
+}
+
 bool is_link(const std::string& path) {
     // Symbolic links, junctions and mount points are all reparse points.
     const DWORD attributes = GetFileAttributesW(win32_path(path).c_str());

@@ -9,7 +9,9 @@
 
 namespace zv {
 
-// One command-line argument in double quotes, with every double quote escaped by a backslash.
+// One command-line argument in double quotes, which the Windows command-line rules split back to
+// *value*: every double quote escaped by a backslash, and the backslashes right before a double
+// quote or at the end doubled (C:\ becomes "C:\\").
 std::string quote_arg(const std::string& value);
 
 // The entry's values in the order they are written. *size_kib* 0 leaves out EstimatedSize.

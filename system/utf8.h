@@ -9,7 +9,8 @@ namespace zv {
 inline constexpr char32_t invalid_code_point = 0xFFFFFFFF;
 
 // Calls fn(code_point, raw_bytes) for each character of *text*; a byte that does not start a
-// valid sequence is passed alone with invalid_code_point.
+// valid sequence (an overlong form, a surrogate or a value beyond U+10FFFF is none) is passed
+// alone with invalid_code_point.
 template <typename Fn>
 void for_each_code_point(std::string_view text, Fn&& fn) {
     std::size_t i = 0;
@@ -36,6 +37,11 @@ void for_each_code_point(std::string_view text, Fn&& fn) {
             valid = (next & 0xC0) == 0x80;
             c = (c << 6) | (next & 0x3F);
         }
+        // Only the shortest form of a character is UTF-8, and surrogates and values beyond
+        // U+10FFFF are no characters: read as characters, such bytes would not come back as they
+        // were once the text is written again in any encoding.
+        constexpr char32_t SHORTEST[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && c >= SHORTEST[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
         if (!valid) {
             fn(invalid_code_point, text.substr(i, 1));
             ++i;

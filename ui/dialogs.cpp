@@ -34,8 +34,14 @@ bool Installer::ask(const std::string& headline, const std::string& body,
     tcl_.call({"wm", "resizable", dialog, "0", "0"});
     tcl_.call({"wm", "transient", dialog, "."});
     tcl_.call({"wm", "protocol", dialog, "WM_DELETE_WINDOW", "destroy " + dialog});
+    // Enter presses the focused button, Escape is Cancel.
+    for (const char* key : {"<Return>", "<KP_Enter>"}) {
+        tcl_.call({"bind", dialog, key, "::zv::press_enter %W"});
+    }
+    tcl_.call({"bind", dialog, "<Escape>", std::string(widgets::DIALOG_CANCEL) + " invoke"});
 
-    tcl_.call({"frame", content, "-background", ZORVIK_BG, "-padx", "22", "-pady", "18"});
+    tcl_.call({"frame", content, "-background", ZORVIK_BG, "-padx", scale_.text(22), "-pady",
+               scale_.text(18)});
     tcl_.call({"pack", content, "-fill", "both", "-expand", "1"});
     tcl_.call({"label", content + ".headline", "-text", headline, "-foreground", ZORVIK_TEXT,
                "-background", ZORVIK_BG, "-font", font_spec(ZORVIK_BODY_FONT, 10, true), "-anchor",
@@ -43,7 +49,7 @@ bool Installer::ask(const std::string& headline, const std::string& body,
     tcl_.call({"pack", content + ".headline", "-fill", "x"});
     tcl_.call({"label", content + ".body", "-text", body, "-foreground", ZORVIK_MUTED,
                "-background", ZORVIK_BG, "-font", body_10, "-anchor", "w", "-justify", "left"});
-    tcl_.call({"pack", content + ".body", "-fill", "x", "-pady", "6 14"});
+    tcl_.call({"pack", content + ".body", "-fill", "x", "-pady", scale_.text(6, 14)});
     tcl_.call({"frame", buttons, "-background", ZORVIK_BG});
     tcl_.call({"pack", buttons, "-anchor", "e"});
     create_flat_button(widgets::DIALOG_PRIMARY, {.text = primary,
@@ -52,16 +58,16 @@ bool Installer::ask(const std::string& headline, const std::string& body,
                                                  .padx = 16,
                                                  .pady = 6,
                                                  .font = body_10,
-                                                 .surround = ZORVIK_BG,
+                                                 .focus_ring = PRIMARY_TEXT,
                                                  .command = "::zv::dialog_confirm"});
-    tcl_.call({"pack", widgets::DIALOG_PRIMARY, "-side", "left", "-padx", "0 8"});
+    tcl_.call({"pack", widgets::DIALOG_PRIMARY, "-side", "left", "-padx", scale_.text(0, 8)});
     create_flat_button(widgets::DIALOG_CANCEL, {.text = "Cancel",
                                                 .background = CANCEL_BG,
                                                 .foreground = ZORVIK_TEXT,
                                                 .padx = 16,
                                                 .pady = 6,
                                                 .font = body_10,
-                                                .surround = ZORVIK_BG,
+                                                .focus_ring = ZORVIK_TEXT,
                                                 .command = "destroy " + dialog});
     tcl_.call({"pack", widgets::DIALOG_CANCEL, "-side", "left"});
 
@@ -82,6 +88,11 @@ bool Installer::ask(const std::string& headline, const std::string& body,
     tcl_.call({"focus", widgets::DIALOG_PRIMARY});
 
     tcl_.call({"tkwait", "window", dialog});
+    // The window shows again where the question stood before anything else happens (the caller
+    // may go on with a long step).
+    if (window_open()) {
+        tcl_.draw_pending_changes();
+    }
     return dialog_answer_;
 }
 

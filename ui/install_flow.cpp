@@ -77,8 +77,10 @@ void Installer::confirm_existing_install() {
 }
 
 void Installer::check_existing_install_on_open() {
-    // Install pressed within the first moments has asked already or started the installation.
-    if (tcl_.call({"winfo", "exists", widgets::DIALOG}) == "1" || worker_running()) {
+    // Install pressed within the first moments has asked already, or started the installation,
+    // which may even have completed (its success box open) by now.
+    if (install_pressed_ || tcl_.call({"winfo", "exists", widgets::DIALOG}) == "1" ||
+        worker_running()) {
         return;
     }
     if (!is_existing_install(folder())) {
@@ -108,6 +110,7 @@ void Installer::browse() {
 }
 
 void Installer::install() {
+    install_pressed_ = true;
     const std::string target = folder();
     if (is_existing_install(target) && !existing_install_confirmed_) {
         const bool confirmed = ask_repair_overwrite();
@@ -129,7 +132,9 @@ void Installer::install() {
             return;
         }
         tcl_.set_var(window_vars::STATUS, "Closing running Zorvik applications...");
-        tcl_.call({"update", "idletasks"});
+        // Ending the applications keeps the UI thread from drawing: what the question covered
+        // and the new status are drawn first.
+        tcl_.draw_pending_changes();
         terminate_processes(processes);
     }
 

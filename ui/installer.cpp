@@ -1,15 +1,16 @@
 // The installer window's construction: window, header, panels, options, progress area, footer.
 #include "ui/installer.h"
 
-#include <array>
 #include <string>
 
 #include "install/identity.h"
 #include "install/locations.h"
 #include "system/files.h"
+#include "ui/focus_ring.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/resource_files.h"
+#include "ui/screen.h"
 #include "ui/theme.h"
 
 namespace zv {
@@ -34,28 +35,27 @@ std::string upper_case(std::string_view text) {
     return upper;
 }
 
-// A widget-creating command followed by the options of a one-pixel border in the line colour,
-// the same whether or not the widget has the focus.
-std::vector<std::string> with_line_border(std::initializer_list<std::string_view> command) {
-    constexpr std::array<std::string_view, 6> LINE_BORDER = {"-highlightthickness",  "1",
-                                                             "-highlightbackground", ZORVIK_LINE,
-                                                             "-highlightcolor",      ZORVIK_LINE};
+// A widget-creating command followed by the options of a one-pixel border (at 96 DPI) in the
+// line colour, the same whether or not the widget has the focus.
+std::vector<std::string> with_line_border(const DisplayScale& scale,
+                                          std::initializer_list<std::string_view> command) {
     std::vector<std::string> all(command.begin(), command.end());
-    all.insert(all.end(), LINE_BORDER.begin(), LINE_BORDER.end());
+    all.insert(all.end(), {"-highlightthickness", scale.text(1), "-highlightbackground",
+                           std::string(ZORVIK_LINE), "-highlightcolor", std::string(ZORVIK_LINE)});
     return all;
 }
 
 }  // namespace
 
 Installer::Installer()
-    : ui_thread_(EventTarget::current()),
+    : scale_(DisplayScale::from_toolkit_scaling(std::stod(tcl_.call({"tk", "scaling"})))),
+      ui_thread_(EventTarget::current()),
       alive_(std::make_shared<bool>(true)),
       worker_active_(std::make_shared<std::atomic<bool>>(false)) {
     // The root window exists now; the fonts come before any other widget or font.
     load_private_fonts();
     tcl_.call({"wm", "title", ".", PRODUCT_NAME});
-    tcl_.call({"wm", "geometry", ".", "760x500"});
-    tcl_.call({"wm", "minsize", ".", "760", "500"});
+    tcl_.call({"wm", "minsize", ".", scale_.text(760), scale_.text(500)});
     tcl_.call({"wm", "resizable", ".", "0", "0"});
     tcl_.call({".", "configure", "-background", ZORVIK_BG});
     set_window_icon();
@@ -68,6 +68,8 @@ Installer::Installer()
     tcl_.set_var(window_vars::STATUS, "Ready to install.");
     tcl_.set_var(window_vars::PROGRESS, 0.0);
     build_ui();
+    bind_keys();
+    place_on_screen();
     tcl_.call({"after", "250", "::zv::check_existing_install"});
 }
 
@@ -108,14 +110,38 @@ void Installer::register_commands() {
     tcl_.call({"wm", "protocol", ".", "WM_DELETE_WINDOW", "destroy ."});
 }
 
+// The window opens at its size, centred in the work area of the monitor that holds the mouse
+// pointer (or on the screen, where the system does not tell monitors apart). The position is that
+// of the window's outer frame, whose decorations are not known before it is shown, so the frame
+// sits lower and further right than exact centring by their size.
+void Installer::place_on_screen() {
+    const int width = scale_.px(760);
+    const int height = scale_.px(500);
+    ScreenArea area{0, 0, std::stoi(tcl_.call({"winfo", "screenwidth", "."})),
+                    std::stoi(tcl_.call({"winfo", "screenheight", "."}))};
+    if (const std::optional<ScreenArea> monitor = work_area_at_pointer()) {
+        area = *monitor;
+    }
+    const int x = centred_in_area(area.x, area.width, width);
+    const int y = centred_in_area(area.y, area.height, height);
+    // "+-8" is 8 pixels left of the main monitor's edge (a plain "-8" would count from the right).
+    tcl_.call({"wm", "geometry", ".",
+               std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) +
+                   "+" + std::to_string(y)});
+}
+
 void Installer::create_flat_button(const std::string& path, const FlatButton& look) {
     tcl_.call({"button", path, "-text", look.text, "-font", look.font, "-command", look.command});
+    // The focus ring runs along the button's own edge, in a colour that stands out against the
+    // button; without the focus that edge is the button's colour.
     tcl_.call({path, "configure", "-background", look.background, "-foreground", look.foreground,
-               "-relief", "flat", "-highlightbackground", look.surround});
-    tcl_.call({path, "configure", "-padx", std::to_string(look.padx)});
+               "-relief", "flat", "-highlightthickness", scale_.text(2), "-highlightbackground",
+               look.background, "-highlightcolor", look.focus_ring});
+    tcl_.call({path, "configure", "-padx", scale_.text(look.padx)});
     if (look.pady) {
-        tcl_.call({path, "configure", "-pady", std::to_string(*look.pady)});
+        tcl_.call({path, "configure", "-pady", scale_.text(*look.pady)});
     }
+    show_focus_ring(tcl_, path);
 }
 
 void Installer::set_window_icon() {
@@ -132,11 +158,12 @@ void Installer::set_window_icon() {
 
 void Installer::build_ui() {
     tcl_.call({"frame", widgets::WRAPPER, "-background", ZORVIK_BG});
-    tcl_.call(
-        {"pack", widgets::WRAPPER, "-fill", "both", "-expand", "1", "-padx", "18", "-pady", "16"});
+    tcl_.call({"pack", widgets::WRAPPER, "-fill", "both", "-expand", "1", "-padx", scale_.text(18),
+               "-pady", scale_.text(16)});
     build_header();
     tcl_.call({"frame", widgets::BODY, "-background", ZORVIK_BG});
-    tcl_.call({"pack", widgets::BODY, "-fill", "both", "-expand", "1", "-pady", "14 10"});
+    tcl_.call(
+        {"pack", widgets::BODY, "-fill", "both", "-expand", "1", "-pady", scale_.text(14, 10)});
     build_left_panel();
     build_right_panel();
     build_footer();
@@ -144,35 +171,46 @@ void Installer::build_ui() {
 
 void Installer::build_header() {
     const std::string canvas = widgets::HEADER;
-    tcl_.call(with_line_border({"canvas", canvas, "-background", ZORVIK_PANEL, "-borderwidth", "0",
-                                "-height", std::to_string(HEADER_HEIGHT)}));
+    tcl_.call(
+        with_line_border(scale_, {"canvas", canvas, "-background", ZORVIK_PANEL, "-borderwidth",
+                                  "0", "-height", scale_.text(HEADER_HEIGHT)}));
     tcl_.call({"pack", canvas, "-fill", "x"});
 
     bool logo_drawn = false;
     if (const std::optional<std::string> logo = read_resource(LOGO_PNG_NAME)) {
         try {
-            // Both images stay in the interpreter for the window's whole life.
+            // Both images stay in the interpreter for the window's whole life. The drawn copy is
+            // half the image's size at 96 DPI, and as much larger as the display's scale.
+            const LogoSampling sampling = logo_sampling(scale_);
             tcl_.call_with_bytes({"image", "create", "photo", "zv_logo", "-data"}, *logo);
             tcl_.call({"image", "create", "photo", "zv_logo_half"});
-            tcl_.call({"zv_logo_half", "copy", "zv_logo", "-subsample", "2", "2"});
-            tcl_.call({canvas, "create", "image", "24", "22", "-image", "zv_logo_half", "-anchor",
-                       "nw", "-tags", "logo"});
+            std::vector<std::string> copy = {"zv_logo_half", "copy", "zv_logo"};
+            if (sampling.zoom != 1) {
+                const std::string zoom = std::to_string(sampling.zoom);
+                copy.insert(copy.end(), {"-zoom", zoom, zoom});
+            }
+            const std::string subsample = std::to_string(sampling.subsample);
+            copy.insert(copy.end(), {"-subsample", subsample, subsample});
+            tcl_.call(copy);
+            tcl_.call({canvas, "create", "image", scale_.text(24), scale_.text(22), "-image",
+                       "zv_logo_half", "-anchor", "nw", "-tags", "logo"});
             logo_drawn = true;
         } catch (const std::exception&) {
             // An unreadable image: the word below stands in for it.
         }
     }
     if (!logo_drawn) {
-        tcl_.call({canvas, "create", "text", "24", "34", "-text", "Zorvik", "-font", TITLE_24_BOLD,
-                   "-fill", ZORVIK_CYAN_DARK, "-anchor", "nw", "-tags", "logo"});
+        tcl_.call({canvas, "create", "text", scale_.text(24), scale_.text(34), "-text", "Zorvik",
+                   "-font", TITLE_24_BOLD, "-fill", ZORVIK_CYAN_DARK, "-anchor", "nw", "-tags",
+                   "logo"});
     }
 
     auto linespace = [this](const std::string& font) {
         return std::stoi(tcl_.call({"font", "metrics", font, "-linespace"}));
     };
     const HeaderStack stack =
-        header_stack(linespace(BODY_10), linespace(TITLE_22_BOLD), linespace(BODY_8));
-    const std::string left = std::to_string(HEADER_TEXT_LEFT);
+        header_stack(scale_, linespace(BODY_10), linespace(TITLE_22_BOLD), linespace(BODY_8));
+    const std::string left = scale_.text(HEADER_TEXT_LEFT);
     tcl_.call({canvas, "create", "text", left, std::to_string(stack.label_top), "-text",
                "INSTALLATION", "-font", BODY_10, "-fill", ZORVIK_CYAN_DARK, "-anchor", "nw",
                "-tags", "label"});
@@ -185,88 +223,95 @@ void Installer::build_header() {
     for (const std::string& badge : badges) {
         text_widths.push_back(std::stoi(tcl_.call({"font", "measure", BODY_8, badge})));
     }
-    const std::vector<BadgeBox> boxes = badge_boxes(text_widths);
+    const std::vector<BadgeBox> boxes = badge_boxes(scale_, text_widths);
     for (std::size_t i = 0; i < badges.size(); ++i) {
         const BadgeBox& box = boxes[i];
         tcl_.call({canvas, "create", "rectangle", std::to_string(box.x),
                    std::to_string(stack.badge_top), std::to_string(box.x + box.width),
                    std::to_string(stack.badge_top + stack.badge_height), "-outline", "", "-fill",
                    BADGE_FILL, "-tags", "badge_box"});
-        tcl_.call({canvas, "create", "text", std::to_string(box.x + 9),
-                   std::to_string(stack.badge_top + 2), "-text", badges[i], "-font", BODY_8,
-                   "-fill", ZORVIK_SLATE, "-anchor", "nw", "-tags", "badge_text"});
+        tcl_.call({canvas, "create", "text", std::to_string(box.x + scale_.px(9)),
+                   std::to_string(stack.badge_top + scale_.px(2)), "-text", badges[i], "-font",
+                   BODY_8, "-fill", ZORVIK_SLATE, "-anchor", "nw", "-tags", "badge_text"});
     }
 }
 
 void Installer::build_left_panel() {
     const std::string panel = widgets::LEFT_PANEL;
-    tcl_.call(with_line_border(
-        {"frame", panel, "-background", ZORVIK_PANEL, "-width", "305", "-borderwidth", "0"}));
+    const std::string side = scale_.text(16);
+    tcl_.call(with_line_border(scale_, {"frame", panel, "-background", ZORVIK_PANEL, "-width",
+                                        scale_.text(305), "-borderwidth", "0"}));
     tcl_.call({"pack", "propagate", panel, "0"});
-    tcl_.call({"pack", panel, "-side", "left", "-fill", "y", "-padx", "0 12"});
+    tcl_.call({"pack", panel, "-side", "left", "-fill", "y", "-padx", scale_.text(0, 12)});
 
     tcl_.call({"label", panel + ".title", "-text", "Included Suite", "-foreground", ZORVIK_TEXT,
                "-background", ZORVIK_PANEL, "-font", BODY_13});
-    tcl_.call({"pack", panel + ".title", "-anchor", "w", "-padx", "16", "-pady", "14 0"});
+    tcl_.call(
+        {"pack", panel + ".title", "-anchor", "w", "-padx", side, "-pady", scale_.text(14, 0)});
     tcl_.call({"label", panel + ".subtitle", "-text", "Prepared for your Zorvik workflow",
                "-foreground", ZORVIK_MUTED, "-background", ZORVIK_PANEL, "-font", BODY_9});
-    tcl_.call({"pack", panel + ".subtitle", "-anchor", "w", "-padx", "16", "-pady", "0 7"});
+    tcl_.call(
+        {"pack", panel + ".subtitle", "-anchor", "w", "-padx", side, "-pady", scale_.text(0, 7)});
 
     const std::vector<std::string> rows = {"Zorvik Quor Trading Cockpit", "Zorvik Kelvane",
                                            "6x Proprietary Indicators", "Desktop & Start Menu"};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string row = panel + ".row" + std::to_string(i + 1);
         tcl_.call({"frame", row, "-background", ZORVIK_PANEL});
-        tcl_.call({"pack", row, "-fill", "x", "-padx", "16", "-pady", "2"});
+        tcl_.call({"pack", row, "-fill", "x", "-padx", side, "-pady", scale_.text(2)});
         tcl_.call({"label", row + ".mark", "-text", "✓", "-foreground", ZORVIK_CYAN_DARK,
                    "-background", ZORVIK_SOFT_CYAN, "-font", BODY_9, "-width", "2"});
         tcl_.call({"pack", row + ".mark", "-side", "left"});
         tcl_.call({"label", row + ".text", "-text", rows[i], "-foreground", ZORVIK_TEXT,
                    "-background", ZORVIK_PANEL, "-font", BODY_10, "-anchor", "w"});
-        tcl_.call(
-            {"pack", row + ".text", "-side", "left", "-fill", "x", "-expand", "1", "-padx", "8 0"});
+        tcl_.call({"pack", row + ".text", "-side", "left", "-fill", "x", "-expand", "1", "-padx",
+                   scale_.text(8, 0)});
     }
 
     tcl_.call({"label", panel + ".requirement", "-text", OS_REQUIREMENT_TEXT, "-foreground",
                ZORVIK_MUTED, "-background", ZORVIK_PANEL, "-font", BODY_9, "-justify", "left",
-               "-wraplength", "255"});
-    tcl_.call({"pack", panel + ".requirement", "-side", "bottom", "-anchor", "w", "-padx", "16",
-               "-pady", "12"});
+               "-wraplength", scale_.text(255)});
+    tcl_.call({"pack", panel + ".requirement", "-side", "bottom", "-anchor", "w", "-padx", side,
+               "-pady", scale_.text(12)});
 }
 
 void Installer::build_right_panel() {
     const std::string panel = widgets::RIGHT_PANEL;
-    tcl_.call(with_line_border({"frame", panel, "-background", ZORVIK_PANEL, "-borderwidth", "0"}));
+    const std::string side = scale_.text(16);
+    tcl_.call(with_line_border(scale_,
+                               {"frame", panel, "-background", ZORVIK_PANEL, "-borderwidth", "0"}));
     tcl_.call({"pack", panel, "-side", "right", "-fill", "both", "-expand", "1"});
 
     tcl_.call({"label", panel + ".title", "-text", "Installation folder", "-foreground",
                ZORVIK_TEXT, "-background", ZORVIK_PANEL, "-font", BODY_13});
-    tcl_.call({"pack", panel + ".title", "-anchor", "w", "-padx", "16", "-pady", "14 4"});
+    tcl_.call(
+        {"pack", panel + ".title", "-anchor", "w", "-padx", side, "-pady", scale_.text(14, 4)});
 
     const std::string row = panel + ".folder";
     tcl_.call({"frame", row, "-background", ZORVIK_PANEL});
-    tcl_.call({"pack", row, "-fill", "x", "-padx", "16"});
-    tcl_.call(with_line_border({"entry", widgets::FOLDER_ENTRY, "-textvariable",
-                                window_vars::FOLDER, "-background", ZORVIK_ENTRY, "-foreground",
-                                ZORVIK_TEXT, "-insertbackground", ZORVIK_CYAN_DARK, "-relief",
-                                "flat", "-borderwidth", "0", "-font", TECH_9}));
+    tcl_.call({"pack", row, "-fill", "x", "-padx", side});
+    tcl_.call(with_line_border(
+        scale_, {"entry", widgets::FOLDER_ENTRY, "-textvariable", window_vars::FOLDER,
+                 "-background", ZORVIK_ENTRY, "-foreground", ZORVIK_TEXT, "-insertbackground",
+                 ZORVIK_CYAN_DARK, "-relief", "flat", "-borderwidth", "0", "-font", TECH_9}));
     create_flat_button(widgets::BROWSE, {.text = "Browse",
                                          .background = BROWSE_BG,
                                          .foreground = ZORVIK_TEXT,
                                          .padx = 14,
                                          .pady = std::nullopt,
                                          .font = BODY_10,
-                                         .surround = ZORVIK_PANEL,
+                                         .focus_ring = ZORVIK_TEXT,
                                          .command = "::zv::browse"});
     tcl_.call({widgets::BROWSE, "configure", "-activebackground", BROWSE_PRESSED_BG,
                "-activeforeground", ZORVIK_TEXT});
     tcl_.call({"pack", widgets::FOLDER_ENTRY, "-side", "left", "-fill", "x", "-expand", "1",
-               "-ipady", "6"});
-    tcl_.call({"pack", widgets::BROWSE, "-side", "left", "-padx", "8 0", "-ipady", "5"});
+               "-ipady", scale_.text(6)});
+    tcl_.call({"pack", widgets::BROWSE, "-side", "left", "-padx", scale_.text(8, 0), "-ipady",
+               scale_.text(5)});
 
     const std::string options = panel + ".options";
     tcl_.call({"frame", options, "-background", ZORVIK_PANEL});
-    tcl_.call({"pack", options, "-fill", "x", "-padx", "16", "-pady", "11 3"});
+    tcl_.call({"pack", options, "-fill", "x", "-padx", side, "-pady", scale_.text(11, 3)});
     const std::vector<std::pair<std::string, std::pair<const char*, const char*>>> checks = {
         {widgets::DESKTOP_OPTION, {"Create Desktop shortcuts", window_vars::DESKTOP_SHORTCUTS}},
         {widgets::START_MENU_OPTION, {"Create Start Menu shortcuts", window_vars::START_SHORTCUTS}},
@@ -278,8 +323,9 @@ void Installer::build_right_panel() {
         tcl_.call({path, "configure", "-foreground", ZORVIK_TEXT, "-background", ZORVIK_PANEL,
                    "-selectcolor", ZORVIK_SOFT_CYAN, "-relief", "flat"});
         tcl_.call({path, "configure", "-activeforeground", ZORVIK_TEXT, "-activebackground",
-                   ZORVIK_PANEL, "-highlightbackground", ZORVIK_PANEL});
-        tcl_.call({"pack", path, "-anchor", "w", "-pady", "1"});
+                   ZORVIK_PANEL, "-highlightbackground", ZORVIK_PANEL, "-highlightcolor",
+                   ZORVIK_TEXT});
+        tcl_.call({"pack", path, "-anchor", "w", "-pady", scale_.text(1)});
     }
 
     try {
@@ -292,8 +338,10 @@ void Installer::build_right_panel() {
                "-lightcolor", ZORVIK_CYAN, "-darkcolor", ZORVIK_CYAN_DARK});
 
     tcl_.call({"frame", widgets::PROGRESS_AREA, "-background", ZORVIK_PANEL});
-    tcl_.call({"pack", widgets::PROGRESS_AREA, "-fill", "x", "-padx", "16", "-pady", "14 4"});
-    tcl_.call({"frame", widgets::IDLE_DIVIDER, "-height", "1", "-background", IDLE_DIVIDER});
+    tcl_.call(
+        {"pack", widgets::PROGRESS_AREA, "-fill", "x", "-padx", side, "-pady", scale_.text(14, 4)});
+    tcl_.call(
+        {"frame", widgets::IDLE_DIVIDER, "-height", scale_.text(1), "-background", IDLE_DIVIDER});
     tcl_.call({"pack", widgets::IDLE_DIVIDER, "-fill", "x"});
     // Created now, shown by the first positive progress in place of the divider.
     tcl_.call({"ttk::progressbar", widgets::PROGRESS_BAR, "-style",
@@ -302,34 +350,38 @@ void Installer::build_right_panel() {
 
     tcl_.call({"label", widgets::STATUS, "-textvariable", window_vars::STATUS, "-foreground",
                ZORVIK_MUTED, "-background", ZORVIK_PANEL, "-font", BODY_9});
-    tcl_.call({"pack", widgets::STATUS, "-anchor", "w", "-padx", "16"});
+    tcl_.call({"pack", widgets::STATUS, "-anchor", "w", "-padx", side});
 }
 
 void Installer::build_footer() {
     const std::string footer = widgets::FOOTER;
     tcl_.call({"frame", footer, "-background", ZORVIK_BG});
-    tcl_.call({"pack", footer, "-fill", "x", "-pady", "2 0"});
+    tcl_.call({"pack", footer, "-fill", "x", "-pady", scale_.text(2, 0)});
     tcl_.call({"label", footer + ".version", "-text", "v" + std::string(VERSION), "-foreground",
                VERSION_TEXT, "-background", ZORVIK_BG, "-font", TECH_9});
-    tcl_.call({"pack", footer + ".version", "-side", "left", "-padx", "2 0"});
-    create_flat_button(widgets::CANCEL, {.text = "Cancel",
-                                         .background = CANCEL_BG,
-                                         .foreground = ZORVIK_TEXT,
-                                         .padx = 20,
-                                         .pady = 6,
-                                         .font = BODY_11,
-                                         .surround = ZORVIK_BG,
-                                         .command = "destroy ."});
-    tcl_.call({"pack", widgets::CANCEL, "-side", "right"});
+    tcl_.call({"pack", footer + ".version", "-side", "left", "-padx", scale_.text(2, 0)});
+    // Install is made first, so that the keyboard reaches it before Cancel, as they read; Cancel
+    // is packed first, so that it stands at the right edge.
     create_flat_button(widgets::INSTALL, {.text = "Install",
                                           .background = ZORVIK_CYAN_DARK,
                                           .foreground = PRIMARY_TEXT,
                                           .padx = 32,
                                           .pady = 6,
                                           .font = BODY_11,
-                                          .surround = ZORVIK_BG,
+                                          .focus_ring = PRIMARY_TEXT,
                                           .command = "::zv::install"});
-    tcl_.call({"pack", widgets::INSTALL, "-side", "right", "-padx", "0 10"});
+    create_flat_button(widgets::CANCEL, {.text = "Cancel",
+                                         .background = CANCEL_BG,
+                                         .foreground = ZORVIK_TEXT,
+                                         .padx = 20,
+                                         .pady = 6,
+                                         .font = BODY_11,
+                                         .focus_ring = ZORVIK_TEXT,
+                                         .command = "destroy ."});
+    tcl_.call({"pack", widgets::CANCEL, "-side", "right"});
+    tcl_.call({"pack", widgets::INSTALL, "-side", "right", "-padx", scale_.text(0, 10)});
+    // The keyboard starts at Install.
+    tcl_.call({"focus", widgets::INSTALL});
 }
 
 }  // namespace zv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "system/processes.h"
+#include "ui/layout.h"
 #include "ui/tcl.h"
 
 namespace zv {
@@ -86,11 +87,13 @@ class Installer {
     bool worker_running() const { return worker_active_->load(); }
 
     TclInterpreter& tcl() { return tcl_; }
+    // The display's scale, which every pixel size of the window and its dialogs is drawn at.
+    const DisplayScale& scale() const { return scale_; }
 
   private:
     struct WorkerJob;
 
-    // How one of the window's flat buttons looks and what it runs.
+    // How one of the window's flat buttons looks and what it runs. Sizes are pixels at 96 DPI.
     struct FlatButton {
         std::string_view text;
         std::string_view background;
@@ -98,12 +101,14 @@ class Installer {
         int padx = 0;
         std::optional<int> pady;  // the toolkit's own when not given
         std::string font;
-        std::string_view surround;  // the background it stands on, which its focus ring takes
+        std::string_view focus_ring;  // drawn along the button's edge while it has the focus
         std::string command;
     };
     void create_flat_button(const std::string& path, const FlatButton& look);
 
     void register_commands();
+    void bind_keys();
+    void place_on_screen();
     void set_window_icon();
     void build_ui();
     void build_header();
@@ -112,6 +117,9 @@ class Installer {
     void build_footer();
 
     bool ask(const std::string& headline, const std::string& body, const std::string& primary);
+    void press_enter(const std::string& widget);
+    void press_escape();
+    void bring_to_front();
     void show_box(const char* icon, const std::string& message);
     std::string folder();
     bool flag(const char* name);
@@ -119,12 +127,14 @@ class Installer {
     static void install_worker(WorkerJob job);
 
     TclInterpreter tcl_;
+    DisplayScale scale_;
     EventTarget ui_thread_;
     std::shared_ptr<bool> alive_;  // read and written on the UI thread only
     std::shared_ptr<std::atomic<bool>> worker_active_;
     bool existing_install_confirmed_ = false;
     bool progress_bar_shown_ = false;
     bool dialog_answer_ = false;
+    bool install_pressed_ = false;  // the check at start is then no longer needed
 };
 
 }  // namespace zv

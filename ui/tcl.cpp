@@ -42,6 +42,22 @@ int run_command(void* data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 
 void delete_command(void*) {}
 
+// Lets through only what tells a window to draw itself or where it stands.
+Tk_RestrictAction only_drawing(void*, XEvent* event) {
+    switch (event->type) {
+        case Expose:
+        case GraphicsExpose:
+        case NoExpose:
+        case ConfigureNotify:
+        case MapNotify:
+        case UnmapNotify:
+        case VisibilityNotify:
+            return TK_PROCESS_EVENT;
+        default:
+            return TK_DEFER_EVENT;
+    }
+}
+
 // Evaluates the command made of *before*, *bytes* as one binary word when given, and *after*.
 int evaluate(Tcl_Interp* interp, const std::vector<std::string>& before,
              std::optional<std::string_view> bytes, const std::vector<std::string>& after) {
@@ -151,6 +167,27 @@ void TclInterpreter::set_var(const std::string& name, double value) {
     if (stored == nullptr) {
         throw InstallerError(result_text(interp_));
     }
+}
+
+void TclInterpreter::draw_pending_changes() {
+    void* previous_argument = nullptr;
+    Tk_RestrictProc* previous = Tk_RestrictEvents(only_drawing, nullptr, &previous_argument);
+    // Messages of the window system become events (those asking for drawing are handled), then
+    // the widgets draw and lay out what changed, which may ask for more drawing: until nothing
+    // is left, within bounds in case something keeps asking.
+    for (int round = 0; round < 10; ++round) {
+        int handled = 0;
+        while (handled < 1000 && Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_DONT_WAIT) != 0) {
+            ++handled;
+        }
+        while (handled < 2000 && Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT) != 0) {
+            ++handled;
+        }
+        if (handled == 0) {
+            break;
+        }
+    }
+    Tk_RestrictEvents(previous, previous_argument, &previous_argument);
 }
 
 void TclInterpreter::report_background_error(const std::string& message) {

@@ -51,6 +51,12 @@ class TclInterpreter {
     void set_var(const std::string& name, const std::string& value);
     void set_var(const std::string& name, double value);
 
+    // Draws every pending change now, before a long step that keeps the thread from handling
+    // events: the parts of windows that the window system asks to have drawn again (where a
+    // window that has just closed stood) and the widgets' own changes. No input is handled; the
+    // user's keys and clicks wait in the queue.
+    void draw_pending_changes();
+
     // Hands *message* to the interpreter's background-error handler, as a failed event script
     // would (Tk shows it in its error dialog).
     void report_background_error(const std::string& message);

@@ -5,6 +5,8 @@
 #include <tcl.h>
 #include <windows.h>
 
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,19 +39,52 @@ std::string_view packed_library() {
 // Whether the library is mounted; decided once, before the first interpreter.
 bool library_mounted = false;
 
+// Whether each of *members* (by name, with its contents) reads whole and unchanged from the
+// mounted library through Tcl's own file system, as the scripts will be read.
+bool reads_back(const std::map<std::string, std::string>& members) {
+    std::string buffer;
+    for (const auto& [name, contents] : members) {
+        Tcl_Obj* path = Tcl_NewStringObj((std::string(MOUNT_POINT) + "/" + name).c_str(), -1);
+        Tcl_IncrRefCount(path);
+        Tcl_Channel channel = Tcl_FSOpenFileChannel(nullptr, path, "rb", 0);
+        Tcl_DecrRefCount(path);
+        if (channel == nullptr) {
+            return false;
+        }
+        // One byte more than the member holds: a blocking read stops only at the end of it.
+        buffer.assign(contents.size() + 1, '\0');
+        const Tcl_Size read =
+            Tcl_Read(channel, buffer.data(), static_cast<Tcl_Size>(buffer.size()));
+        Tcl_Close(nullptr, channel);
+        if (read != static_cast<Tcl_Size>(contents.size()) ||
+            buffer.compare(0, contents.size(), contents) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void mount_library() {
     const std::string_view library = packed_library();
     if (library.empty()) {
         return;
     }
     // zipfs reads the archive's directory only; every member is read whole once here, so that a
-    // damaged one is found now rather than as a script error halfway through Tk's start.
+    // damaged one is found now rather than as a script error halfway through Tk's start. It is
+    // read twice: by libzip, which checks the directory against the local headers, and then
+    // through zipfs itself, whose view of a member partly comes from its local header alone (a
+    // changed flag there makes it an encrypted member that Tcl cannot read).
+    std::map<std::string, std::string> members;
     try {
-        read_archive_in_memory(library);
+        members = read_archive_in_memory(library);
     } catch (const InstallerError&) {
         return;
     }
     if (TclZipfs_MountBuffer(nullptr, library.data(), library.size(), MOUNT_POINT, 0) != TCL_OK) {
+        return;
+    }
+    if (!reads_back(members)) {
+        TclZipfs_Unmount(nullptr, MOUNT_POINT);
         return;
     }
     library_mounted = true;

@@ -86,6 +86,11 @@ TEST(ConcurrentInstalls, TakeTurnsWithTheRegistryStoreAndLeaveItWhole) {
     const std::string store = store_dir + "/HKEY_CURRENT_USER.reg";
     const std::string before = read_file(store);
 
+    // One installer of a user's at a time keeps two installations apart; where the installer's own
+    // lock cannot be made (a file stands where its folder would be), both run, and the store's
+    // lock is what keeps them from each other.
+    write_file(sandbox.path("home/.local/state"), "not a folder");
+
     // Holding the store's lock makes both installations wait for it, whatever their speed.
     const std::string lock_path = store + ".lock";
     const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

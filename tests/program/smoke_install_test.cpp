@@ -6,9 +6,11 @@
 #include <map>
 #include <sstream>
 
+#include "app/single_instance.h"
 #include "install/identity.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
+#include "system/instance_lock.h"
 #include "system/registry.h"
 
 namespace zv::test {
@@ -245,6 +247,26 @@ TEST(SmokeInstall, AnUnwritableTargetFailsForAnOrdinaryUser) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+}
+
+// One installer of a user's at a time: an unattended install while another installer of the user
+// runs (here this process, holding the lock as an installer does) refuses at once, touching
+// nothing; once the lock has gone, it installs.
+TEST(SmokeInstall, RefusesAtOnceWhileAnotherInstallerOfTheUserRuns) {
+    Sandbox sandbox;
+    const std::string target = sandbox.path("Zorvik Velnor");
+    {
+        const InstanceLock other(installer_lock_name());
+        ASSERT_TRUE(other.held());
+        const RunResult refused = run_program(installer_program(), {"--smoke-install", target});
+        EXPECT_EQ(refused.exit_status, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err,
+                  "Another Zorvik Velnor installer is running. Try again when it has finished.\n");
+        EXPECT_FALSE(exists(target));
+    }
+    const RunResult run = run_program(installer_program(), {"--smoke-install", target});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ TEST_F(Questions, AnswerTrueOnlyForThePrimaryButton) {
             EXPECT_EQ(t.call({"winfo", "ismapped", "."}), "1");
 
             const std::string content = d + ".content";
-            EXPECT_EQ(t.call({content, "cget", "-padx"}), "22");
-            EXPECT_EQ(t.call({content, "cget", "-pady"}), "18");
+            EXPECT_EQ(t.call({content, "cget", "-padx"}), std::to_string(px(22)));
+            EXPECT_EQ(t.call({content, "cget", "-pady"}), std::to_string(px(18)));
             EXPECT_EQ(t.call({content + ".headline", "cget", "-text"}),
                       "An existing Zorvik Velnor installation was found.");
             EXPECT_EQ(t.call({content + ".headline", "cget", "-font"}),
@@ -59,10 +59,21 @@ TEST_F(Questions, AnswerTrueOnlyForThePrimaryButton) {
             EXPECT_EQ(t.call({widgets::DIALOG_PRIMARY, "cget", "-text"}), "Repair / Overwrite");
             EXPECT_EQ(t.call({widgets::DIALOG_PRIMARY, "cget", "-background"}), ZORVIK_CYAN_DARK);
             EXPECT_EQ(t.call({widgets::DIALOG_CANCEL, "cget", "-text"}), "Cancel");
-            // The primary button stands 8 pixels left of Cancel, both at the right.
+            // The body 6 pixels below the headline and 14 above the buttons; the primary button
+            // stands 8 pixels left of Cancel, both at the right; inner paddings 16 by 6.
+            EXPECT_EQ(number(t, {"winfo", "y", content + ".body"}),
+                      number(t, {"winfo", "y", content + ".headline"}) +
+                          number(t, {"winfo", "height", content + ".headline"}) + px(6));
+            EXPECT_EQ(number(t, {"winfo", "y", content + ".buttons"}),
+                      number(t, {"winfo", "y", content + ".body"}) +
+                          number(t, {"winfo", "height", content + ".body"}) + px(14));
             EXPECT_EQ(number(t, {"winfo", "x", widgets::DIALOG_PRIMARY}) +
-                          number(t, {"winfo", "width", widgets::DIALOG_PRIMARY}) + 8,
+                          number(t, {"winfo", "width", widgets::DIALOG_PRIMARY}) + px(8),
                       number(t, {"winfo", "x", widgets::DIALOG_CANCEL}));
+            for (const char* button : {widgets::DIALOG_PRIMARY, widgets::DIALOG_CANCEL}) {
+                EXPECT_EQ(t.call({button, "cget", "-padx"}), std::to_string(px(16)));
+                EXPECT_EQ(t.call({button, "cget", "-pady"}), std::to_string(px(6)));
+            }
 
             // Centred over the window's inner area at its natural size.
             const auto [x, y] = position(t, d);
@@ -120,7 +131,9 @@ TEST_F(Questions, CloseAppsQuestionListsTheApplicationsByName) {
 TEST_F(Questions, ADialogWiderThanTheWindowAtTheScreensLeftEdgeStartsAtZero) {
     open_window();
     TclInterpreter& t = tcl();
-    ASSERT_EQ(number(t, {"winfo", "rootx", "."}), 0);
+    // The window opens centred; the user has moved it to the screen's left edge.
+    t.call({"wm", "geometry", ".", "+0+0"});
+    ASSERT_TRUE(pump_until([&] { return number(t, {"winfo", "rootx", "."}) == 0; }, 5s));
     DialogAnswerer answerer(t);
     std::pair<int, int> placed{-1, -1};
     int width = 0;
@@ -131,7 +144,7 @@ TEST_F(Questions, ADialogWiderThanTheWindowAtTheScreensLeftEdgeStartsAtZero) {
     });
     const std::string long_name = std::string(160, 'Z') + ".exe";
     installer_->ask_close_running_apps({{"1", long_name, "C:\\" + long_name}});
-    EXPECT_GT(width, 760);
+    EXPECT_GT(width, px(760));
     EXPECT_EQ(placed.first, 0);
     EXPECT_GT(placed.second, 0);
 }

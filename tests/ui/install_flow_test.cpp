@@ -190,6 +190,26 @@ INSTANTIATE_TEST_SUITE_P(Flag, OpenAfter,
                                            OpenAfterCase{"UntickedDuringTheInstallation", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Install pressed at once (Enter, on Install's focus at start) with a small payload can complete
+// before the check at start is due; that check then does not ask about the installation just
+// made, even while the success box is still open.
+TEST_F(InstallFlow, AnInstallationPressedAtOnceIsNotTakenForAnExistingOneAfterwards) {
+    write_payload(twelve_file_payload());
+    const auto opened = std::chrono::steady_clock::now();
+    open();
+    // The success box stays open until the check at start is long due.
+    answerer_->on(MESSAGE_BOX, [this, opened] {
+        if (std::chrono::steady_clock::now() - opened > 600ms) {
+            boxes_.push_back(answer_message_box(tcl()));
+        }
+    });
+    tcl().call({widgets::INSTALL, "invoke"});
+    ASSERT_TRUE(pump_until([&] { return !installer_->window_open(); }));
+    EXPECT_TRUE(questions_.empty());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].message, "Zorvik Velnor has been installed successfully.");
+}
+
 TEST_F(InstallFlow, AMissingPayloadEndsInTheErrorBoxBeforeAnyProgress) {
     open();
     tcl().call({widgets::INSTALL, "invoke"});

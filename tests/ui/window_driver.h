@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 
 #include "install/identity.h"
 #include "install/locations.h"
+#include "support/pixels.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "ui/installer.h"
@@ -49,6 +51,19 @@ inline void pump_for(std::chrono::milliseconds duration) {
 
 inline int number(TclInterpreter& tcl, std::initializer_list<std::string_view> query) {
     return std::stoi(tcl.call(query));
+}
+
+// The resolution of the X server that the tests run on, as its command line chose it
+// (ZV_TEST_DPI; 96 when not set).
+inline int test_dpi() {
+    const char* dpi = std::getenv("ZV_TEST_DPI");
+    return dpi != nullptr ? std::atoi(dpi) : 96;
+}
+
+// A size of the layout, given in pixels at 96 DPI, as it is drawn on the tests' X server: half as
+// large again at 144 DPI, rounded to the nearest pixel (halves away from zero).
+inline int px(int pixels) {
+    return static_cast<int>(std::lround(pixels * test_dpi() / 96.0));
 }
 
 // Answers whatever modal window opens over the installer: every 10 ms (also while a modal wait
@@ -128,6 +143,18 @@ inline void save_screenshot(TclInterpreter& tcl, const std::string& name) {
         "import -window " + tcl.call({"winfo", "id", "."}) + " '" + file + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::cout << "screenshot: " << file << std::endl;
+}
+
+// What the screen shows of the main window, with everything drawn.
+inline Pixels window_pixels(TclInterpreter& tcl, const std::string& scratch_file) {
+    tcl.call({"update"});
+    tcl.call({"winfo", "pointerxy", "."});  // a round trip: the server has drawn everything
+    const std::string command =
+        "import -window " + tcl.call({"winfo", "id", "."}) + " -depth 8 'ppm:" + scratch_file + "'";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("cannot take a picture: " + command);
+    }
+    return Pixels(read_file(scratch_file));
 }
 
 // A named pipe standing where the installation writes a file: the worker stops there, in the

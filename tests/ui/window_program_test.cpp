@@ -116,6 +116,56 @@ TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     EXPECT_FALSE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
 }
 
+// The installer windows of this display, other than *self*'s application.
+int installer_app_count(TclInterpreter& self) {
+    const std::string own = self.call({"tk", "appname"});
+    const std::string names = self.call({"winfo", "interps"});
+    int count = 0;
+    for (int i = 0; i < std::stoi(self.call({"llength", names})); ++i) {
+        const std::string name = self.call({"lindex", names, std::to_string(i)});
+        try {
+            count += name != own && self.call({"send", name, "info exists zv_status"}) == "1";
+        } catch (const std::exception&) {
+            // A stale registration of an application that has ended.
+        }
+    }
+    return count;
+}
+
+TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
+    Sandbox sandbox;
+    StartedProgram first(installer_program(), sandbox.path("first-errors.txt"));
+    TclInterpreter self;
+    self.call({"wm", "withdraw", "."});
+    const std::string app = find_installer_app(self);
+    ASSERT_FALSE(app.empty()) << "the installer window did not appear";
+    // Out of sight (an X server without a window manager has no minimised windows).
+    self.call({"send", app, "wm withdraw ."});
+    ASSERT_EQ(self.call({"send", app, "wm state ."}), "withdrawn");
+
+    StartedProgram second(installer_program(), sandbox.path("second-errors.txt"));
+    EXPECT_EQ(second.wait_for_exit(20s), 0);
+    EXPECT_EQ(read_file(sandbox.path("second-errors.txt")), "");
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return self.call({"send", app, "winfo ismapped ."}) == "1";
+        },
+        5s));
+    EXPECT_EQ(self.call({"send", app, "wm state ."}), "normal");
+    EXPECT_EQ(installer_app_count(self), 1);
+
+    // An unattended installation meanwhile refuses.
+    const RunResult refused =
+        run_program(installer_program(), {"--smoke-install", sandbox.path("Zorvik Velnor")});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.err,
+              "Another Zorvik Velnor installer is running. Try again when it has finished.\n");
+
+    self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
+    self.call({"update"});
+    EXPECT_EQ(first.wait_for_exit(20s), 0);
+}
+
 // The Tk application of another process that shows a message box, and the box's text.
 std::pair<std::string, std::string> find_message_box(TclInterpreter& self) {
     const std::string own = self.call({"tk", "appname"});

@@ -208,8 +208,31 @@ TEST(ExtractPayload, DamagedArchivesFailWithAMessageAndTouchNothingElse) {
     write_file(sandbox.path("truncated.zip"), good.substr(0, good.size() / 2));
     write_file(sandbox.path("text.zip"), "this is not an archive");
     write_file(sandbox.path("empty.zip"), "");
+    // The CRC-32 is right, but the size that the headers declare is not: 1000 bytes where the
+    // data holds 100000 (as a ZIP bomb declares, so that the check of the free space passes), or
+    // 200000 where it holds fewer.
+    const auto declaring = [&](std::uint32_t size) {
+        std::string bytes = good;
+        const auto put = [&](std::size_t at) {
+            for (int i = 0; i < 4; ++i) {
+                bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+            }
+        };
+        put(22);  // local header: uncompressed size
+        put(central + 24);
+        return bytes;
+    };
+    write_file(sandbox.path("understated.zip"), declaring(1000));
+    write_file(sandbox.path("overstated.zip"), declaring(200000));
 
-    for (const char* name : {"bad_crc.zip", "truncated.zip", "text.zip", "empty.zip", "none.zip"}) {
+    // Each archive, and the most of apps/a.exe that it may leave: never more than it declares.
+    const std::pair<const char*, std::uintmax_t> archives[] = {
+        {"bad_crc.zip", 100000},    {"truncated.zip", 100000}, {"text.zip", 0},
+        {"empty.zip", 0},           {"none.zip", 0},           {"understated.zip", 1000},
+        {"overstated.zip", 200000},
+    };
+    for (const auto& [name, most] : archives) {
+        fs::remove_all(target + "/apps");
         try {
             extract_payload(sandbox.path(name), target);
             ADD_FAILURE() << name << " was accepted";
@@ -217,6 +240,9 @@ TEST(ExtractPayload, DamagedArchivesFailWithAMessageAndTouchNothingElse) {
             EXPECT_STRNE(failure.what(), "") << name;
         }
         EXPECT_EQ(read_file(target + "/keep.txt"), "user file");
+        if (exists(target + "/apps/a.exe")) {
+            EXPECT_LE(fs::file_size(target + "/apps/a.exe"), most) << name;
+        }
     }
 }
 
@@ -491,6 +517,51 @@ TEST(ExtractPlanned, OnceAFailureIsKnownNoFurtherMemberStarts) {
         extraction.join();
         EXPECT_NE(failure.find(target + "/blocked.exe\n"), std::string::npos) << failure;
         EXPECT_FALSE(exists(target + "/later")) << "a member after the failure was started";
+    }
+}
+
+// The archive is read again by every thread that unpacks; one that another download has replaced
+// or rewritten since the plan was made is never unpacked into the places planned for the first.
+TEST(ExtractPlanned, APayloadChangedAfterPlanningIsNeverMixedWithThePlan) {
+    for (const bool in_place : {false, true}) {
+        for (const unsigned workers : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::string(in_place ? "rewritten, " : "replaced, ") +
+                         std::to_string(workers));
+            test::Sandbox sandbox;
+            const std::string payload = sandbox.path("payload.zip");
+            std::vector<test::ZipEntry> planned;
+            std::vector<test::ZipEntry> replacement;
+            for (int i = 0; i < 24; ++i) {
+                const std::string n = std::to_string(i);
+                planned.push_back({"apps/program" + n + ".exe", "program " + n});
+                // Rewritten in place: the same names and sizes, so that every header lies
+                // where the plan expects it.
+                replacement.push_back(
+                    in_place ? test::ZipEntry{planned.back().name, "PROGRAM " + n}
+                             : test::ZipEntry{"assets/picture" + n + ".png", "picture " + n});
+            }
+            test::write_zip(payload, planned);
+            test::write_zip(sandbox.path("new.zip"), replacement);
+            const std::string target = sandbox.path("target");
+            const ExtractionPlan plan = plan_extraction({payload, std::nullopt}, target);
+            if (in_place) {
+                write_file(payload, read_file(sandbox.path("new.zip")));
+            } else {
+                fs::rename(sandbox.path("new.zip"), payload);
+            }
+
+            try {
+                extract_planned(plan, {}, workers);
+            } catch (const std::exception&) {
+                // Refusing is fine; writing the wrong contents is not.
+            }
+            for (int i = 0; i < 24; ++i) {
+                const std::string file = target + "/apps/program" + std::to_string(i) + ".exe";
+                if (exists(file)) {
+                    EXPECT_EQ(read_file(file), "program " + std::to_string(i));
+                }
+            }
+        }
     }
 }
 

@@ -22,12 +22,19 @@ TEST(NormalizePath, FollowsTheNormalFormInBothStyles) {
         {PathStyle::windows, "\\\\server\\share\\apps\\", "\\\\server\\share\\apps"},
         {PathStyle::windows, "//server/share", "\\\\server\\share"},
         {PathStyle::windows, "\\\\server\\share\\", "\\\\server\\share\\"},
+        {PathStyle::windows, "//.", "\\\\"},
+        {PathStyle::windows, "\\\\\\", "\\\\"},
         {PathStyle::windows, "a\\..\\b", "a\\..\\b"},
         {PathStyle::windows, "..\\x", "..\\x"},
         {PathStyle::windows, ".\\", "."},
         {PathStyle::windows, "", "."},
         {PathStyle::windows, "\\Apps\\", "\\Apps"},
         {PathStyle::windows, "--quiet", "--quiet"},
+        // A relative name that begins like a drive keeps the "." before it.
+        {PathStyle::windows, ".\\C:\\x", ".\\C:\\x"},
+        {PathStyle::windows, "./c:.//", ".\\c:."},
+        {PathStyle::windows, "././C:", ".\\C:"},
+        {PathStyle::windows, "./1:/x", "1:\\x"},
         {PathStyle::posix, "/home/ana//Zorvik Velnor/./", "/home/ana/Zorvik Velnor"},
         {PathStyle::posix, "/", "/"},
         {PathStyle::posix, "//", "/"},
@@ -42,7 +49,8 @@ TEST(NormalizePath, FollowsTheNormalFormInBothStyles) {
 }
 
 TEST(NormalizePath, IsIdempotent) {
-    for (const char* input : {"C:/a//b/", "\\\\s\\sh\\x\\.", "", "C:", "../..//x"}) {
+    for (const char* input :
+         {"C:/a//b/", "\\\\s\\sh\\x\\.", "", "C:", "../..//x", "//.", "\\\\", ".\\C:.\\"}) {
         const std::string once = normalize_path(input, PathStyle::windows);
         EXPECT_EQ(normalize_path(once, PathStyle::windows), once) << input;
     }
@@ -64,8 +72,13 @@ TEST(PathQueries, RootsNamesAndParents) {
     EXPECT_EQ(parent_path("D:\\x", PathStyle::windows), "D:\\");
     EXPECT_EQ(parent_path("x", PathStyle::windows), ".");
     EXPECT_EQ(parent_path("/x", PathStyle::posix), "/");
+    EXPECT_EQ(parent_path(".\\C:\\x", PathStyle::windows), ".\\C:");
+    EXPECT_EQ(parent_path(".\\C:", PathStyle::windows), ".");
 
     EXPECT_EQ(join_path("C:\\", "x", PathStyle::windows), "C:\\x");
+    EXPECT_EQ(join_path("C:", "x", PathStyle::windows), "C:x");
+    // Only a letter names a drive: "1:" is a folder's name.
+    EXPECT_EQ(join_path("1:", "x", PathStyle::windows), "1:\\x");
     EXPECT_EQ(join_path("C:\\a", "x", PathStyle::windows), "C:\\a\\x");
     EXPECT_EQ(join_path("", "x", PathStyle::windows), "x");
     EXPECT_EQ(join_path("/", "x", PathStyle::posix), "/x");
@@ -81,6 +94,11 @@ TEST(PathQueries, InsideComparesWholeComponentsWithoutCase) {
     EXPECT_FALSE(is_same_or_inside("C:\\Apps", "C:\\Apps\\Zorvik Velnor", w));
     EXPECT_FALSE(is_same_or_inside("D:\\Apps\\Zorvik Velnor", "C:\\Apps\\Zorvik Velnor", w));
     EXPECT_TRUE(is_same_or_inside("/opt/ÄPPS/x", "/opt/äpps", PathStyle::posix));
+    // A share's root, written with or without its last separator.
+    EXPECT_TRUE(is_same_or_inside("\\\\nas\\apps\\Zorvik Quor.exe", "\\\\nas\\apps", w));
+    EXPECT_TRUE(is_same_or_inside("\\\\nas\\apps", "\\\\NAS\\Apps\\", w));
+    EXPECT_FALSE(is_same_or_inside("\\\\nas\\apps2\\x", "\\\\nas\\apps", w));
+    EXPECT_FALSE(is_same_or_inside("\\\\nas\\apps", "\\\\nas\\apps\\x", w));
 }
 
 }  // namespace

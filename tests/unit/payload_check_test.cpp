@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,72 @@ std::vector<ZipEntry> complete_payload_with(const ZipEntry& entry) {
     return entries;
 }
 
+// *entries* as a ZIP64 writer lays them out, byte by byte and every member stored, except that
+// a member named in *declared* states that size in its headers whatever its data holds, as a
+// damaged or hostile archive may.
+void write_zip64(const std::string& path, const std::vector<ZipEntry>& entries,
+                 const std::map<std::string, std::uint64_t>& declared) {
+    std::string local;
+    std::string central;
+    const auto put = [](std::string& out, std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    for (const ZipEntry& entry : entries) {
+        const std::uint64_t offset = local.size();
+        const std::uint64_t size =
+            declared.contains(entry.name) ? declared.at(entry.name) : entry.contents.size();
+        const auto crc = static_cast<std::uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(entry.contents.data()),
+                    static_cast<uInt>(entry.contents.size())));
+        // Version 4.5, UTF-8 names, stored, 1980-01-01, sizes in the ZIP64 field.
+        const auto common = [&](std::string& out) {
+            put(out, 45, 2);
+            put(out, 0x0800, 2);
+            put(out, 0, 2);
+            put(out, 0, 2);
+            put(out, 0x21, 2);
+            put(out, crc, 4);
+            put(out, 0xFFFFFFFF, 4);
+            put(out, 0xFFFFFFFF, 4);
+            put(out, entry.name.size(), 2);
+        };
+        put(local, 0x04034b50, 4);
+        common(local);
+        put(local, 20, 2);
+        local += entry.name;
+        put(local, 1, 2);
+        put(local, 16, 2);
+        put(local, size, 8);
+        put(local, entry.contents.size(), 8);
+        local += entry.contents;
+
+        put(central, 0x02014b50, 4);
+        put(central, 45, 2);
+        common(central);
+        put(central, 28, 2);
+        put(central, 0, 8);  // comment, disk, attributes
+        put(central, 0, 2);
+        put(central, 0xFFFFFFFF, 4);
+        central += entry.name;
+        put(central, 1, 2);
+        put(central, 24, 2);
+        put(central, size, 8);
+        put(central, entry.contents.size(), 8);
+        put(central, offset, 8);
+    }
+    std::string end;
+    put(end, 0x06054b50, 4);
+    put(end, 0, 4);
+    put(end, entries.size(), 2);
+    put(end, entries.size(), 2);
+    put(end, central.size(), 4);
+    put(end, local.size(), 4);
+    put(end, 0, 2);
+    write_file(path, local + central + end);
+}
+
 TEST(PerformInstall, APayloadThatCannotBeInstalledChangesNothing) {
     const std::string refused = test::writer_payloads_dir() + "/refused/";
     const std::string program = "\"Zorvik Velnor/apps/Zorvik Quor.exe\"";
@@ -120,6 +187,21 @@ TEST(PerformInstall, APayloadThatCannotBeInstalledChangesNothing) {
          unusable + " is encrypted with AES-256; entries must not be encrypted."},
         {"ZipCrypto (Info-ZIP)", copy_of(refused + "ZipCrypto.zip"),
          unusable + " is encrypted with ZipCrypto; entries must not be encrypted."},
+        {"sizes that add up past 2^64",
+         [](const std::string& payload) {
+             std::vector<ZipEntry> entries = test::complete_payload();
+             std::map<std::string, std::uint64_t> declared;
+             for (int i = 0; i < 4; ++i) {
+                 const std::string name = "Zorvik Velnor/assets/big" + std::to_string(i) + ".bin";
+                 entries.push_back({name, std::string(1000, 'b')});
+                 declared[name] = std::uint64_t{1} << 62;
+             }
+             write_zip64(payload, entries, declared);
+         },
+         "Not enough free space on …"},
+        {"file where the payload has a folder", zip_with({"Zorvik Velnor/APPS", "a file"}),
+         damaged + "\"Zorvik Velnor/APPS\" is a file where other entries need a folder of that "
+                   "name."},
         {"path too long", zip_with({long_name, "deep"}),
          "The folder's path is too long for Windows: the installation would create a path of…"},
         {"not an archive", [](const std::string& payload) { write_file(payload, "text"); },
@@ -312,6 +394,9 @@ TEST(NotEnoughSpaceMessage, NeverShowsFiguresThatLookAsIfTheyFit) {
               "Not enough free space on /mnt/small: 65 MB needed, 64 MB free.");
     EXPECT_EQ(not_enough_space_message("\\\\server\\share", 4096, MIB - 1),
               "Not enough free space on \\\\server\\share: 1 MB needed, 0 MB free.");
+    // The most an archive can declare.
+    EXPECT_EQ(not_enough_space_message("drive D", UINT64_MAX, 64 * MIB),
+              "Not enough free space on drive D: 17592186044416 MB needed, 64 MB free.");
 }
 
 }  // namespace

@@ -152,6 +152,40 @@ TEST(PlaceMembers, FilesWindowsTakesForOneLandOnceAndTheLastWins) {
     EXPECT_EQ(file_identity(placed[0].components), file_identity(placed[4].components));
 }
 
+// Windows cannot hold a file and a folder of one path, in any letter case: whichever comes first,
+// the file is refused.
+TEST(PlaceMembers, AFileWhereOtherEntriesNeedAFolderIsRefused) {
+    const auto file = [](const char* name) { return ZipMember{name, false, 1, 0, 8, 0}; };
+    const auto folder = [](const char* name) { return ZipMember{name, true, 0, 0, 0, 0}; };
+    struct Case {
+        std::vector<ZipMember> members;
+        std::string file;  // the entry refused; empty when the list is fine
+    };
+    const Case cases[] = {
+        {{file("docs"), file("docs/readme.txt")}, "docs"},
+        {{file("docs/readme.txt"), file("docs")}, "docs"},
+        {{file("docs/guide/en/a.txt"), file("Zorvik Velnor/DOCS/Guide")},
+         "Zorvik Velnor/DOCS/Guide"},
+        {{file("docs"), folder("docs/")}, "docs"},
+        {{folder("Docs\\"), file("dOCS")}, "dOCS"},
+        {{file("apps/Zorvik Quor.exe"), file("APPS/Zorvik Quor.exe/x.txt")},
+         "apps/Zorvik Quor.exe"},
+        {{file("docs.txt"), file("docs/readme.txt"), folder("doc/"), file("doc.txt")}, ""},
+        {{file("Zorvik Velnor"), folder("Zorvik Velnor/")}, ""},  // lands nowhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members.front().name + ", " + c.members.back().name);
+        try {
+            place_members(c.members);
+            EXPECT_EQ(c.file, "") << "accepted";
+        } catch (const InstallerError& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      "The installer payload is damaged: the entry \"" + c.file +
+                          "\" is a file where other entries need a folder of that name.");
+        }
+    }
+}
+
 TEST(Utf16Length, CountsWhatWindowsCounts) {
     const std::pair<std::string, std::size_t> cases[] = {
         {"", 0},           {"C:\\Zorvik Velnor", 16}, {"caf\u00e9", 4}, {"\u6587\u4ef6", 2},

@@ -72,6 +72,7 @@ TEST(ProcessQuery, ListsOnlyExecutablesInsideTheFolder) {
         {"D:\\ÄPFEL\\ПРОГРАММЫ\\Zorvik Velnor",
          "d:\\äpfel\\программы\\zorvik velnor\\Zorvik Quor.exe", true},
         {"D:\\Apps\\Zorvik Velnor\\", "D:/Apps/Zorvik Velnor/apps/Zorvik Quor.exe", true},
+        {"\\\\nas\\apps", "\\\\nas\\apps\\Zorvik Quor.exe", true},
         // A sibling whose name merely begins with the folder's name is another installation.
         {TARGET,
          "C:\\Users\\Ana\\AppData\\Local\\Programs\\Zorvik Velnor Old\\apps\\Zorvik Quor.exe",

@@ -22,6 +22,19 @@ TEST(QuoteArg, EscapesDoubleQuotes) {
     EXPECT_EQ(quote_arg(""), "\"\"");
 }
 
+// What a command line splits back into by the Windows rules needs the backslashes doubled where
+// they stand before a double quote, the closing one included; elsewhere they stay single.
+TEST(QuoteArg, DoublesBackslashesBeforeAQuoteOrTheEnd) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(C:\)", R"("C:\\")"},    {R"(\\server\share\)", R"("\\server\share\\")"},
+        {R"(a\"b)", R"("a\\\"b")"}, {R"(a\\"b\\)", R"("a\\\\\"b\\\\")"},
+        {R"(\)", R"("\\")"},        {R"(a\b\\c)", R"("a\b\\c")"},
+    };
+    for (const auto& [value, quoted] : cases) {
+        EXPECT_EQ(quote_arg(value), quoted) << value;
+    }
+}
+
 TEST(UninstallEntryValues, AreWrittenInOrderWithTheirTypes) {
     const std::string target = "/home/ana/Zorvik Velnor";
     const std::vector<RegistryValue> expected = {
@@ -113,7 +126,11 @@ TEST(RegText, RoundTripsAwkwardTexts) {
           {"nul", std::string("before\0after", 12)},
           {"long", std::string(300, 'x') + "\n𝄞 Велнор " + std::string(100, '"')},
           // A byte that is no UTF-8 at all, as a Linux file name may hold.
-          {"not utf-8", std::string("bad \xff byte\n\xc3")}}},
+          {"not utf-8", std::string("bad \xff byte\n\xc3")},
+          // Bytes that look like UTF-8 but are none: an overlong form of "A" and of "/", an
+          // encoded surrogate and a value beyond U+10FFFF.
+          {"not quite utf-8",
+           std::string("\xc1\x81 \xe0\x80\xaf \xed\xb2\x80 \xf4\x90\x80\x80\n")}}},
         {"HKEY_CURRENT_USER\\Software\\B", {}},
     };
     EXPECT_EQ(parse_reg_text(format_reg_text(keys)), keys);

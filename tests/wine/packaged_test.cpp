@@ -224,34 +224,56 @@ TEST_F(PackagedExecutable, TclCodeLyingAroundIsNeverRun) {
 
 TEST_F(PackagedExecutable, ADamagedScriptLibraryIsReportedInOneBoxAndTheDownloadStillInstalls) {
     // The library lies in the program's resources, outside the carried data that the package
-    // check covers: one byte of init.tcl's packed contents changed.
-    std::string bytes = read_file(PACKAGED);
-    const std::string header = std::string("PK\x03\x04", 4);
-    std::size_t name = 0;
-    do {  // the member's local header: the signature, 26 bytes of fields, the name
-        name = bytes.find("tcl_library/init.tcl", name + 1);
-        ASSERT_NE(name, std::string::npos);
-    } while (name < 30 || bytes.compare(name - 30, 4, header) != 0);
-    const std::size_t local = name - 30;
-    const std::size_t data = name + 20 +
-                             (static_cast<unsigned char>(bytes[local + 28]) |
-                              static_cast<unsigned char>(bytes[local + 29]) << 8);
-    bytes[data + 100] = static_cast<char>(bytes[data + 100] ^ 0x55);
-    const std::string program = download(bytes);
+    // check covers. Each case damages one member of it: init.tcl, which Tcl reads first, or
+    // ttk/utils.tcl, which Tk reads as it starts.
+    const std::string packaged = read_file(PACKAGED);
+    // Where *member*'s local header starts: the signature, 26 bytes of fields, the name.
+    const auto local_header = [&packaged](const std::string& member) {
+        const std::string signature = std::string("PK\x03\x04", 4);
+        std::size_t name = 0;
+        do {
+            name = packaged.find(member, name + 1);
+        } while (name != std::string::npos &&
+                 (name < 30 || packaged.compare(name - 30, 4, signature) != 0));
+        return name == std::string::npos ? name : name - 30;
+    };
+    const std::size_t init = local_header("tcl_library/init.tcl");
+    const std::size_t utils = local_header("tk_library/ttk/utils.tcl");
+    ASSERT_NE(init, std::string::npos);
+    ASSERT_NE(utils, std::string::npos);
+    const std::size_t init_data = init + 30 + std::string("tcl_library/init.tcl").size() +
+                                  (static_cast<unsigned char>(packaged[init + 28]) |
+                                   static_cast<unsigned char>(packaged[init + 29]) << 8);
+    // What changed, the byte's offset, and the bits flipped in it.
+    const struct {
+        const char* what;
+        std::size_t offset;
+        unsigned char bits;
+    } cases[] = {
+        {"a byte of init.tcl's packed contents", init_data + 100, 0x55},
+        // The lowest bit of the general-purpose flags in the local header: "encrypted".
+        {"init.tcl's local flags", init + 6, 0x01},
+        {"utils.tcl's local flags", utils + 6, 0x01},
+    };
     const std::set<std::string> temp_before = temp_contents();
+    for (const auto& damage : cases) {
+        std::string bytes = packaged;
+        bytes[damage.offset] = static_cast<char>(bytes[damage.offset] ^ damage.bits);
+        const std::string program = download(bytes, damage.what);
 
-    WineProcess window({program});
-    EXPECT_EQ(answer_box("ok"), DAMAGED + "\tok\tok");
-    EXPECT_EQ(window.wait(30), 1);
-    EXPECT_NE(window.out().find(DAMAGED), std::string::npos) << window.out();
+        WineProcess window({program});
+        EXPECT_EQ(answer_box("ok"), DAMAGED + "\tok\tok") << damage.what;
+        EXPECT_EQ(window.wait(30), 1) << damage.what;
+        EXPECT_NE(window.out().find(DAMAGED), std::string::npos) << window.out();
 
-    // Installing unattended needs no window, and so no script library.
-    const WineFolder target = folder("Zorvik Velnor");
-    const RunResult run = run_wine({program, "--smoke-install", target.windows});
-    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
-    EXPECT_TRUE(exists(target.linux_path + "/apps/Zorvik Quor.exe"));
-    wait_for_wine_processes();
-    EXPECT_EQ(temp_contents(), temp_before);
+        // Installing unattended needs no window, and so no script library.
+        const WineFolder target = folder(std::string(damage.what) + " target/Zorvik Velnor");
+        const RunResult run = run_wine({program, "--smoke-install", target.windows});
+        EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+        EXPECT_TRUE(exists(target.linux_path + "/apps/Zorvik Quor.exe")) << damage.what;
+        wait_for_wine_processes();
+        EXPECT_EQ(temp_contents(), temp_before) << damage.what;
+    }
 }
 
 }  // namespace

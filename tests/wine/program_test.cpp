@@ -23,50 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A process of the helper that holds files open, as a running program holds its image; a copy
-// of the helper named like a suite application plays that application.
-class Holder {
-  public:
-    Holder(const std::string& ready, const std::string& program, std::vector<std::string> files)
-        : ready_(ready), process_([&] {
-              fs::remove(ready);
-              fs::remove(ready + ".release");
-              std::vector<std::string> arguments = {program, "hold", windows_path(ready)};
-              arguments.insert(arguments.end(), files.begin(), files.end());
-              return arguments;
-          }()) {
-        if (!eventually([this] { return exists(ready_); })) {
-            throw std::runtime_error("the holder did not start: " + process_.out());
-        }
-        pid_ = read_file(ready_);
-    }
-    ~Holder() { release(); }
-
-    // Lets the holder end and returns its exit status (-1 when it had to be killed).
-    int release() {
-        if (!released_) {
-            released_ = true;
-            write_file(ready_ + ".release", "");
-            status_ = process_.wait(20);
-        }
-        return status_;
-    }
-    // Whether it has ended by itself (or been ended) within *seconds*.
-    bool ended_within(int seconds) {
-        released_ = true;
-        status_ = process_.wait(seconds);
-        return status_ != -1;
-    }
-    const std::string& pid() const { return pid_; }
-
-  private:
-    std::string ready_;
-    WineProcess process_;
-    std::string pid_;
-    bool released_ = false;
-    int status_ = -1;
-};
-
 TEST(WindowsExecutable, IsOneWindowedProgramThatImportsOnlyWindowsAndCarriesItsResources) {
     const RunResult dump = run_program("/usr/bin/x86_64-w64-mingw32-objdump", {"-p", EXE});
     ASSERT_EQ(dump.exit_status, 0);
@@ -101,12 +57,19 @@ TEST(WindowsExecutable, IsOneWindowedProgramThatImportsOnlyWindowsAndCarriesItsR
     EXPECT_EQ(facts["ProductName"], "Zorvik Velnor");
     EXPECT_EQ(facts["ProductVersion"], "1.0.0");
     EXPECT_EQ(facts["CompanyName"], "Zorvik");
+    EXPECT_EQ(facts["FileDescription"], "Zorvik Velnor Setup");
+    EXPECT_EQ(facts["FileVersion"], "1.0.0");
+    EXPECT_EQ(facts["LegalCopyright"], "Copyright © 2026 Zorvik. All rights reserved.");
+    EXPECT_EQ(facts["OriginalFilename"], "ZorvikVelnorSetup.exe");
+    // One icon, with every size Explorer asks for, up to its large views.
     EXPECT_EQ(facts["icons"], "1");
+    EXPECT_EQ(facts["icon_sizes"], "256,128,96,64,48,40,32,24,20,16");
     const std::string& manifest = facts["manifest"];
     for (const char* part :
          {"<requestedExecutionLevel level=\"asInvoker\"",
           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // Windows 10 and 11
-          "WindowsSettings\">true</longPathAware>", "WindowsSettings\">PerMonitorV2",
+          "WindowsSettings\">true</longPathAware>", "WindowsSettings\">true</dpiAware>",
+          "WindowsSettings\">system</dpiAwareness>",
           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}) {
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
     }
@@ -278,6 +241,8 @@ TEST_F(WineTest, PayloadsOfOtherWritersInstallAndWhatWindowsCannotStoreIsRefused
                  "\"Zorvik Quor.exe.\" ends with a dot."},
         {"assets/aux.js", entry + "\"assets/aux.js\" has a name that Windows cannot store: "
                                   "\"aux.js\" is the name of a device."},
+        {"Zorvik Velnor/APPS", entry + "\"Zorvik Velnor/APPS\" is a file where other entries "
+                                       "need a folder of that name."},
         {"LZMA",
          "The installer payload cannot be unpacked: the entry \"Zorvik Velnor/apps/Zorvik "
          "Quor.exe\" is compressed with LZMA; only stored and deflated entries can be "

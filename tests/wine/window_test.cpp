@@ -13,10 +13,12 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <thread>
 
+#include "support/pixels.h"
 #include "support/zip_builder.h"
 #include "wine/wine_test.h"
 
@@ -78,6 +80,11 @@ struct Control {
 struct Shown {
     std::vector<TopLevel> toplevels;
     std::map<int, std::vector<Control>> controls;  // by top-level window
+    std::optional<std::pair<int, int>> focus;      // top-level window and child with the keyboard
+    int foreground = -1;   // the top-level window that is the system's foreground window
+    bool iconic = false;   // the main window is minimised
+    int main_windows = 0;  // installer main windows of all processes
+    Area work;             // the main monitor's work area
 
     // The children of *parent* in *toplevel*, top to bottom, then left to right.
     std::vector<Control> children(int toplevel, int parent, bool visible_only = false) const {
@@ -114,6 +121,13 @@ Shown parse_shown(const std::string& report) {
             shown.controls[std::stoi(f[1])].push_back({std::stoi(f[2]),
                                                        f[3] == "-" ? -1 : std::stoi(f[3]), f[4],
                                                        area_from(f[5]), f[6] == "1"});
+        } else if (f[0] == "focus" && f.size() == 3) {
+            shown.focus = std::pair(std::stoi(f[1]), std::stoi(f[2]));
+        } else if (f[0] == "state" && f.size() == 5) {
+            shown.foreground = f[1] == "-" ? -1 : std::stoi(f[1]);
+            shown.iconic = f[2] == "1";
+            shown.main_windows = std::stoi(f[3]);
+            shown.work = area_from(f[4]);
         } else {
             throw std::runtime_error("unexpected report line: " + line);
         }
@@ -152,8 +166,27 @@ struct MainWindow {
                 browse = control;
             }
         }
+        right_title = rows[0];
+        folder_row = rows[1];
         options = shown.children(0, rows[2].id);
         progress_area = rows[3];
+        status = rows[4];
+        // Title, subtitle, the four rows, the requirement at the bottom.
+        const std::vector<Control> left = shown.children(0, left_panel.id);
+        if (left.size() != 7) {
+            throw std::runtime_error("the left panel holds " + std::to_string(left.size()) +
+                                     " parts");
+        }
+        left_texts = {left[0], left[1], left[6]};
+        for (std::size_t i = 2; i < 6; ++i) {
+            const std::vector<Control> row = shown.children(0, left[i].id);
+            if (row.size() != 2) {
+                throw std::runtime_error("a row of the suite holds " + std::to_string(row.size()) +
+                                         " parts");
+            }
+            rows_of_suite.push_back(left[i]);
+            left_texts.push_back(row[0].area.x < row[1].area.x ? row[1] : row[0]);
+        }
         progress_shown = shown.children(0, progress_area.id, true);
         std::vector<Control> buttons;
         for (const Control& control : shown.children(0, footer.id)) {
@@ -165,17 +198,39 @@ struct MainWindow {
             throw std::runtime_error("the footer holds " + std::to_string(buttons.size()) +
                                      " buttons");
         }
-        install = buttons[0];
-        cancel = buttons[1];
+        install = buttons[0].area.x < buttons[1].area.x ? buttons[0] : buttons[1];
+        cancel = buttons[0].area.x < buttons[1].area.x ? buttons[1] : buttons[0];
+        for (const Control& control : shown.children(0, footer.id)) {
+            if (control.class_name != "Button") {
+                version = control;
+            }
+        }
+    }
+
+    // The controls that show one line of text each, besides the buttons and check boxes.
+    std::vector<Control> texts() const {
+        std::vector<Control> all = left_texts;
+        all.insert(all.end(), {right_title, status, version});
+        return all;
+    }
+    // The buttons and check boxes, in their reading order.
+    std::vector<Control> pressable() const {
+        std::vector<Control> all = {browse};
+        all.insert(all.end(), options.begin(), options.end());
+        all.insert(all.end(), {install, cancel});
+        return all;
     }
 
     TopLevel window;
     Control content, wrapper, header, body, footer, left_panel, right_panel;
-    Control browse;
+    std::vector<Control> left_texts;     // title, subtitle, requirement, the four rows' texts
+    std::vector<Control> rows_of_suite;  // the four rows
+    Control right_title, folder_row, browse;
     std::vector<Control> options;  // desktop, Start Menu, open after install
     Control progress_area;
     std::vector<Control> progress_shown;  // what the progress area shows
-    Control install, cancel;
+    Control status;
+    Control install, cancel, version;
 };
 
 // A named pipe standing where the installation writes a file larger than a pipe holds: the
@@ -261,53 +316,6 @@ constexpr std::uint32_t BADGE_FILL = 0xeef3f7;
 constexpr std::uint32_t BAR = 0x16a6b1;             // ZORVIK_CYAN_DARK
 constexpr std::uint32_t BAR_LIGHT_EDGE = 0x23e3ee;  // ZORVIK_CYAN
 
-// A picture in the PPM format that ImageMagick writes ("P6", width, height, 255, then the
-// bytes), read pixel by pixel.
-class Pixels {
-  public:
-    explicit Pixels(std::string ppm) : data_(std::move(ppm)) {
-        std::istringstream header(data_);
-        std::string magic;
-        int maximum = 0;
-        header >> magic >> width_ >> height_ >> maximum;
-        if (magic != "P6" || maximum != 255) {
-            throw std::runtime_error("not an 8-bit PPM picture");
-        }
-        offset_ = static_cast<std::size_t>(header.tellg()) + 1;
-        if (data_.size() < offset_ + static_cast<std::size_t>(width_ * height_ * 3)) {
-            throw std::runtime_error("a PPM picture cut short");
-        }
-    }
-    std::uint32_t at(int x, int y) const {
-        const std::size_t start = offset_ + static_cast<std::size_t>((y * width_ + x) * 3);
-        const auto byte = [&](std::size_t i) {
-            return static_cast<std::uint32_t>(static_cast<unsigned char>(data_[start + i]));
-        };
-        return byte(0) << 16 | byte(1) << 8 | byte(2);
-    }
-    // The stretches of *colour* along row *y* between *left* and *right*.
-    std::vector<std::pair<int, int>> runs(int y, int left, int right, std::uint32_t colour) const {
-        std::vector<std::pair<int, int>> found;  // first pixel, one past the last
-        for (int x = left; x < right; ++x) {
-            if (at(x, y) != colour) {
-                continue;
-            }
-            if (!found.empty() && found.back().second == x) {
-                found.back().second = x + 1;
-            } else {
-                found.emplace_back(x, x + 1);
-            }
-        }
-        return found;
-    }
-
-  private:
-    std::string data_;
-    int width_ = 0;
-    int height_ = 0;
-    std::size_t offset_ = 0;
-};
-
 // Progress values while files are installed: 22 + done / total x 46.
 constexpr double FIVE_OF_TWELVE = 22.0 + 5.0 / 12.0 * 46.0;
 constexpr double TEN_OF_TWELVE = 22.0 + 10.0 / 12.0 * 46.0;
@@ -363,6 +371,20 @@ class WineWindow : public WineTest {
         ASSERT_EQ(run.exit_status, 0) << "no window " << toplevel << " to click in";
     }
 
+    // Brings top-level window *toplevel* to the front and types *keys* there (the helper's names:
+    // tab, shift+tab, return, enter, escape).
+    void keys(int toplevel, const std::vector<std::string>& typed) const {
+        std::vector<std::string> arguments = {world_->helper(), "keys", std::to_string(toplevel)};
+        arguments.insert(arguments.end(), typed.begin(), typed.end());
+        const RunResult run = run_wine(arguments);
+        ASSERT_EQ(run.exit_status, 0) << "no window " << toplevel << " to type into";
+    }
+
+    void minimize(int toplevel) const {
+        const RunResult run = run_wine({world_->helper(), "minimize", std::to_string(toplevel)});
+        ASSERT_EQ(run.exit_status, 0) << "no window " << toplevel << " to minimise";
+    }
+
     // Closes top-level window *toplevel* from its title bar.
     void close(int toplevel) const {
         const RunResult run = run_wine({world_->helper(), "close", std::to_string(toplevel)});
@@ -387,11 +409,34 @@ class WineWindow : public WineTest {
         std::cout << "screenshot: " << folder << "/" << name << std::endl;
     }
 
+    // What the screen shows of top-level window *toplevel*'s inner area.
+    Pixels pixels(const TopLevel& toplevel) const {
+        const std::string image = path("window.ppm");
+        capture(image, toplevel.client);
+        return Pixels(read_file(image));
+    }
+
     // What the screen shows of the main window's inner area.
     Pixels pixels(const MainWindow& window) const {
         const std::string image = path("window.ppm");
         capture(image, window.window.client);
         return Pixels(read_file(image));
+    }
+
+    // The same once the screen has stood still for three seconds (under Wine on an X server
+    // without a window manager, a window that has closed stays on the screen for a moment, and
+    // what it covered is drawn only then).
+    Pixels settled_pixels(const MainWindow& window) const {
+        capture(path("window.ppm"), window.window.client);
+        std::string before = read_file(path("window.ppm"));
+        for (int unchanged = 0, i = 0; unchanged < 6 && i < 40; ++i) {
+            std::this_thread::sleep_for(500ms);
+            capture(path("window.ppm"), window.window.client);
+            std::string now = read_file(path("window.ppm"));
+            unchanged = now == before ? unchanged + 1 : 0;
+            before = std::move(now);
+        }
+        return Pixels(before);
     }
 
     // The progress bar's value as drawn: the share of its trough that the bar fills, measured
@@ -427,12 +472,24 @@ class WineWindow : public WineTest {
     std::unique_ptr<WineProcess> installer_;
 };
 
-TEST_F(WineWindow, OpensAtItsFixedSizeWithTheLayoutInPlaceAndClosesFromTheTitleBar) {
-    start(EXE);
-    const MainWindow window(windows(1));
+// Sizes of the layout, given in pixels at 96 DPI, as the window draws them on a display of *dpi*:
+// half as large again at 144 DPI. The window rounds each to the nearest pixel; what Windows
+// reports may be one pixel off at another resolution than 96 DPI.
+struct Scale {
+    int dpi = 96;
+    int px(int pixels) const { return static_cast<int>(std::lround(pixels * dpi / 96.0)); }
+    int tolerance() const { return dpi == 96 ? 0 : 1; }
+};
+
+// The main window as the layout has it at *scale*, read back from what Windows shows.
+void expect_layout(const MainWindow& window, const Scale& s) {
+    const int t = s.tolerance();
+    const int W = s.px(760);
+    const int H = s.px(500);
+    const int line = s.px(1);
     EXPECT_EQ(window.window.class_name, "TkTopLevel");
-    EXPECT_EQ(window.window.client.width, 760);
-    EXPECT_EQ(window.window.client.height, 500);
+    EXPECT_NEAR(window.window.client.width, W, t);
+    EXPECT_NEAR(window.window.client.height, H, t);
     // No sizing border and no maximize button: the user cannot resize it. The close button
     // stays.
     EXPECT_EQ(window.window.style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0ul)
@@ -440,42 +497,111 @@ TEST_F(WineWindow, OpensAtItsFixedSizeWithTheLayoutInPlaceAndClosesFromTheTitleB
     EXPECT_NE(window.window.style & WS_SYSMENU, 0ul);
 
     // Paddings of the wrapper; the header 104 high inside its one-pixel border.
-    EXPECT_EQ(window.content.area.width, 760);
-    EXPECT_EQ(window.content.area.height, 500);
-    EXPECT_EQ(window.wrapper.area.x, 18);
-    EXPECT_EQ(window.wrapper.area.y, 16);
-    EXPECT_EQ(window.wrapper.area.right(), 760 - 18);
-    EXPECT_EQ(window.wrapper.area.bottom(), 500 - 16);
-    EXPECT_EQ(window.header.area.y, 16);
-    EXPECT_EQ(window.header.area.width, 724);
-    EXPECT_EQ(window.header.area.height, 104 + 2);
-    EXPECT_EQ(window.body.area.y, window.header.area.bottom() + 14);
-    EXPECT_EQ(window.footer.area.y, window.body.area.bottom() + 10 + 2);
-    EXPECT_EQ(window.footer.area.bottom(), 500 - 16);
+    EXPECT_EQ(window.content.area.width, window.window.client.width);
+    EXPECT_EQ(window.content.area.height, window.window.client.height);
+    EXPECT_NEAR(window.wrapper.area.x, s.px(18), t);
+    EXPECT_NEAR(window.wrapper.area.y, s.px(16), t);
+    EXPECT_NEAR(window.wrapper.area.right(), W - s.px(18), t);
+    EXPECT_NEAR(window.wrapper.area.bottom(), H - s.px(16), t);
+    EXPECT_NEAR(window.header.area.y, s.px(16), t);
+    EXPECT_NEAR(window.header.area.width, W - 2 * s.px(18), t);
+    EXPECT_NEAR(window.header.area.height, s.px(104) + 2 * line, t);
+    EXPECT_NEAR(window.body.area.y, window.header.area.bottom() + s.px(14), t);
+    EXPECT_NEAR(window.footer.area.y, window.body.area.bottom() + s.px(10) + s.px(2), t);
+    EXPECT_NEAR(window.footer.area.bottom(), H - s.px(16), t);
     // The left panel keeps its width; the right one takes the rest after 12 pixels.
-    EXPECT_EQ(window.left_panel.area.x, 18);
-    EXPECT_EQ(window.left_panel.area.width, 305);
-    EXPECT_EQ(window.right_panel.area.x, 18 + 305 + 12);
-    EXPECT_EQ(window.right_panel.area.right(), 760 - 18);
-    EXPECT_EQ(window.left_panel.area.height, window.body.area.height);
-    EXPECT_EQ(window.right_panel.area.height, window.body.area.height);
+    const Area left = window.left_panel.area;
+    const Area right = window.right_panel.area;
+    EXPECT_NEAR(left.x, s.px(18), t);
+    EXPECT_NEAR(left.width, s.px(305), t);
+    EXPECT_NEAR(right.x, left.right() + s.px(12), t);
+    EXPECT_NEAR(right.right(), W - s.px(18), t);
+    EXPECT_EQ(left.height, window.body.area.height);
+    EXPECT_EQ(right.height, window.body.area.height);
+    // The texts of the left panel start 16 pixels in; the title 14 below the panel's top, the
+    // requirement 12 above its bottom; each row of the suite 2 pixels from the next.
+    // (Every area is given in the main window's inner area.)
+    for (const Control& text : {window.left_texts[0], window.left_texts[1], window.left_texts[2]}) {
+        EXPECT_NEAR(text.area.x, left.x + line + s.px(16), t);
+    }
+    EXPECT_NEAR(window.left_texts[0].area.y, left.y + line + s.px(14), t);
+    EXPECT_NEAR(window.left_texts[2].area.bottom(), left.bottom() - line - s.px(12), t);
+    for (std::size_t i = 0; i < window.rows_of_suite.size(); ++i) {
+        EXPECT_NEAR(window.rows_of_suite[i].area.x, left.x + line + s.px(16), t);
+        if (i > 0) {
+            EXPECT_NEAR(window.rows_of_suite[i].area.y,
+                        window.rows_of_suite[i - 1].area.bottom() + 2 * s.px(2), t);
+        }
+    }
+    // The right panel: title, folder row, three options, the progress area, the status line,
+    // 16 pixels in from both sides.
+    const int inner_left = right.x + line + s.px(16);
+    const int inner_right = right.right() - line - s.px(16);
+    EXPECT_NEAR(window.right_title.area.x, inner_left, t);
+    EXPECT_NEAR(window.right_title.area.y, right.y + line + s.px(14), t);
+    EXPECT_NEAR(window.folder_row.area.y, window.right_title.area.bottom() + s.px(4), t);
+    EXPECT_NEAR(window.folder_row.area.x, inner_left, t);
+    EXPECT_NEAR(window.folder_row.area.right(), inner_right, t);
+    EXPECT_EQ(window.browse.area.right(), window.folder_row.area.right());
     EXPECT_EQ(window.options.size(), 3u);
-    // Install left of Cancel, 10 pixels apart, Cancel at the right edge.
-    EXPECT_EQ(window.cancel.area.right(), 760 - 18);
-    EXPECT_EQ(window.install.area.right(), window.cancel.area.x - 10);
-    EXPECT_EQ(window.install.area.y, window.cancel.area.y);
+    for (std::size_t i = 1; i < window.options.size(); ++i) {
+        EXPECT_NEAR(window.options[i].area.y, window.options[i - 1].area.bottom() + 2 * s.px(1), t);
+    }
+    EXPECT_NEAR(window.progress_area.area.x, inner_left, t);
+    EXPECT_NEAR(window.progress_area.area.right(), inner_right, t);
+    EXPECT_NEAR(window.status.area.x, inner_left, t);
+    EXPECT_NEAR(window.status.area.y, window.progress_area.area.bottom() + s.px(4), t);
     // The progress area shows only the idle divider: one pixel high, across its width.
-    EXPECT_EQ(window.progress_area.area.x, window.right_panel.area.x + 1 + 16);
-    EXPECT_EQ(window.progress_area.area.right(), window.right_panel.area.right() - 1 - 16);
-    ASSERT_EQ(window.progress_shown.size(), 1u);
-    EXPECT_EQ(window.progress_shown[0].area.height, 1);
-    EXPECT_EQ(window.progress_shown[0].area.width, window.progress_area.area.width);
-    save_screenshot("window-at-rest.png", window);
+    EXPECT_EQ(window.progress_shown.size(), 1u);
+    if (window.progress_shown.size() == 1) {
+        EXPECT_NEAR(window.progress_shown[0].area.height, line, t);
+        EXPECT_EQ(window.progress_shown[0].area.width, window.progress_area.area.width);
+    }
+    // Install left of Cancel, 10 pixels apart, Cancel at the right edge; the version 2 pixels
+    // in.
+    EXPECT_EQ(window.cancel.area.right(), window.footer.area.right());
+    EXPECT_NEAR(window.cancel.area.right(), W - s.px(18), t);
+    EXPECT_NEAR(window.install.area.right(), window.cancel.area.x - s.px(10), t);
+    EXPECT_EQ(window.install.area.y, window.cancel.area.y);
+    EXPECT_NEAR(window.version.area.x, window.footer.area.x + s.px(2), t);
+}
 
-    // The badges as drawn: three rectangles on one row of the header, the first at the text
-    // stack's left edge, 7 pixels apart; each text 9 pixels in from both ends of its rectangle,
-    // give or take its glyphs' side bearings, so the widths were measured in the font drawn.
-    const Pixels drawn = pixels(window);
+// Nothing is cut off: no text or button reaches over the edges of its own window (a text that
+// does not fit is cut through its letters at both ends), and the badges lie inside the header.
+void expect_nothing_clipped(const MainWindow& window, const Pixels& drawn) {
+    std::vector<Control> all = window.texts();
+    const std::vector<Control> pressable = window.pressable();
+    all.insert(all.end(), pressable.begin(), pressable.end());
+    for (const Control& control : all) {
+        const Area area = control.area;
+        for (const int x : {area.x, area.right() - 1}) {
+            const std::uint32_t edge = drawn.at(x, area.y + area.height / 2);
+            for (int y = area.y; y < area.bottom(); ++y) {
+                if (drawn.at(x, y) != edge) {
+                    ADD_FAILURE() << "something is drawn across the edge of the window at " << x
+                                  << "," << y << " (" << control.class_name << " " << area.width
+                                  << "x" << area.height << ")";
+                    break;
+                }
+            }
+        }
+    }
+    // The badges' rectangles end above the header's lower border.
+    const Area header = window.header.area;
+    int last_badge_row = -1;
+    for (int y = header.y; y < header.bottom(); ++y) {
+        if (!drawn.runs(y, header.x, header.right(), BADGE_FILL).empty()) {
+            last_badge_row = y;
+        }
+    }
+    EXPECT_GT(last_badge_row, header.y);
+    EXPECT_LT(last_badge_row, header.bottom() - 1);
+}
+
+// The badges as drawn: three rectangles on one row of the header, the first at the text stack's
+// left edge, 7 pixels apart; each text 9 pixels in from both ends of its rectangle, give or take
+// its glyphs' side bearings, so the widths were measured in the font drawn.
+void expect_badges(const MainWindow& window, const Pixels& drawn, const Scale& s) {
     const Area header = window.header.area;
     int badge_top = header.y;
     std::vector<std::pair<int, int>> badges;
@@ -484,9 +610,9 @@ TEST_F(WineWindow, OpensAtItsFixedSizeWithTheLayoutInPlaceAndClosesFromTheTitleB
     }
     --badge_top;
     ASSERT_EQ(badges.size(), 3u);
-    EXPECT_EQ(badges[0].first - header.x, 128);
-    EXPECT_EQ(badges[1].first - badges[0].second, 7);
-    EXPECT_EQ(badges[2].first - badges[1].second, 7);
+    EXPECT_NEAR(badges[0].first - header.x, s.px(128), s.tolerance());
+    EXPECT_NEAR(badges[1].first - badges[0].second, s.px(7), s.tolerance());
+    EXPECT_NEAR(badges[2].first - badges[1].second, s.px(7), s.tolerance());
     for (const auto& [left, right] : badges) {
         int ink_left = right;
         int ink_right = left;
@@ -499,11 +625,26 @@ TEST_F(WineWindow, OpensAtItsFixedSizeWithTheLayoutInPlaceAndClosesFromTheTitleB
             }
         }
         // The glyphs' side bearings at this size are a few pixels at most.
-        EXPECT_GE(ink_left - left, 9) << "badge at " << left;
-        EXPECT_LE(ink_left - left, 9 + 3) << "badge at " << left;
-        EXPECT_GE(right - ink_right, 9 - 1) << "badge at " << left;
-        EXPECT_LE(right - ink_right, 9 + 4) << "badge at " << left;
+        const int inset = s.px(9);
+        EXPECT_GE(ink_left - left, inset - s.tolerance()) << "badge at " << left;
+        EXPECT_LE(ink_left - left, inset + s.px(3)) << "badge at " << left;
+        EXPECT_GE(right - ink_right, inset - 1 - s.tolerance()) << "badge at " << left;
+        EXPECT_LE(right - ink_right, inset + s.px(4)) << "badge at " << left;
     }
+}
+
+TEST_F(WineWindow, OpensCentredAtItsFixedSizeWithTheLayoutInPlaceAndClosesFromTheTitleBar) {
+    start(EXE);
+    const Shown shown = windows(1);
+    const MainWindow window(shown);
+    expect_layout(window, Scale{96});
+    // Centred in the work area: the position set is the outer frame's, for the inner size.
+    EXPECT_EQ(window.window.frame.x, shown.work.x + (shown.work.width - 760) / 2);
+    EXPECT_EQ(window.window.frame.y, shown.work.y + (shown.work.height - 500) / 2);
+    save_screenshot("window-at-rest.png", window);
+    expect_nothing_clipped(window, pixels(window));
+
+    expect_badges(window, pixels(window), Scale{96});
 
     close(0);
     EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
@@ -644,6 +785,313 @@ TEST_F(WineWindow, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
     EXPECT_FALSE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
     EXPECT_EQ(exported_values(HKCU_KEY, dir_), std::nullopt);
+}
+
+// The pixels of *area* as one text, to compare what two pictures show there.
+std::string look_of(const Pixels& drawn, const Area& area) {
+    std::string look;
+    for (int y = area.y; y < area.bottom(); ++y) {
+        for (int x = area.x; x < area.right(); ++x) {
+            look += std::to_string(drawn.at(x, y)) + ",";
+        }
+    }
+    return look;
+}
+
+// How far to the right the text of the status line reaches, from its left edge (the line is as
+// wide as its text, so the area looked at runs to the right panel's edge).
+int status_width(const Pixels& drawn, const MainWindow& window) {
+    const Area& status = window.status.area;
+    const Area area{status.x, status.y, window.right_panel.area.right() - 2 - status.x,
+                    status.height};
+    const std::uint32_t background = drawn.at(area.right() - 1, area.y);
+    int reach = 0;
+    for (int y = area.y; y < area.bottom(); ++y) {
+        for (int x = area.x; x < area.right(); ++x) {
+            if (drawn.at(x, y) != background) {
+                reach = std::max(reach, x + 1 - area.x);
+            }
+        }
+    }
+    return reach;
+}
+
+TEST_F(WineWindow, TheKeyboardStartsAtInstallGoesInReadingOrderAndEnterAndEscapeAct) {
+    // Without a payload, each press of Install ends at once in the error box.
+    const std::string exe = make_kit(std::nullopt);
+    const std::string failed =
+        "Install failed:\\nInstaller payload missing: " + windows_path(path("kit")) + "\\" +
+        std::string(ZIP_NAME) + "\tok\tok";
+    start(exe);
+    const MainWindow window(windows(1));
+    // The window comes to the front, as a window the user has just started does; then Tab goes
+    // round once. Which button or check box has the keyboard shows in its focus ring: it looks
+    // different from its usual look in that picture alone (the folder field's turn shows none).
+    keys(0, {});
+    std::vector<std::string> looks_of_steps;
+    std::vector<std::vector<std::string>> looks(8);
+    const std::vector<Control> pressable = window.pressable();
+    for (int step = 0; step < 8; ++step) {
+        if (step > 0) {
+            keys(0, {"tab"});
+        }
+        const Pixels drawn = pixels(window);
+        for (const Control& control : pressable) {
+            looks[step].push_back(look_of(drawn, control.area));
+        }
+    }
+    // Browse, the three options, Install, Cancel; the usual look is the one most pictures show.
+    std::vector<std::string> ringed(8);
+    for (std::size_t c = 0; c < pressable.size(); ++c) {
+        std::map<std::string, int> seen;
+        for (const auto& step : looks) {
+            ++seen[step[c]];
+        }
+        const auto usual = std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) {
+                               return a.second < b.second;
+                           })->first;
+        for (int step = 0; step < 8; ++step) {
+            if (looks[step][c] != usual) {
+                ringed[step] += (ringed[step].empty() ? "" : "+") + std::to_string(c);
+            }
+        }
+    }
+    // Pressable controls by number: 0 Browse, 1-3 the options, 4 Install, 5 Cancel.
+    EXPECT_EQ(ringed, (std::vector<std::string>{"4", "5", "", "0", "1", "2", "3", "4"}));
+
+    // Shift+Tab goes back; Enter on a check box presses Install, as it does in the folder field
+    // and on Install itself.
+    keys(0, {"shift+tab"});
+    EXPECT_EQ(look_of(pixels(window), pressable[3].area), looks[6][3]);
+    keys(0, {"return"});
+    EXPECT_EQ(answer_box("ok"), failed);
+    keys(0, {"tab", "return"});
+    EXPECT_EQ(answer_box("ok"), failed);
+    keys(0, {"tab", "tab", "enter"});
+    EXPECT_EQ(answer_box("ok"), failed);
+    save_screenshot("window-keyboard.png", window);
+
+    // Escape is Cancel while nothing is installed.
+    keys(0, {"escape"});
+    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_FALSE(exists(default_target().linux_path));
+}
+
+TEST_F(WineWindow, EnterStartsTheInstallationAndAStrayEscapeNeverAbandonsIt) {
+    const std::string exe = make_kit(twelve_file_payload("kelvane program"));
+    const std::string target = default_target().linux_path;
+    ExtractionGate sixth(target + "/" + SIXTH_FILE, GATED_SIZE);
+    start(exe);
+    windows(1);
+    keys(0, {"return"});
+    EXPECT_TRUE(wait_for_progress(FIVE_OF_TWELVE));
+    keys(0, {"escape", "tab", "escape"});
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(windows(1).main_windows, 1);
+    sixth.release();
+    EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
+    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_TRUE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
+}
+
+TEST_F(WineWindow, TheRepairQuestionTakesEnterAsItsButtonAndEscapeAsCancel) {
+    smoke_install(default_target());
+    const auto times = file_times(default_target().linux_path);
+    // Escape: Cancel, which at start closes the program.
+    start(EXE);
+    windows(2);
+    keys(1, {"escape"});
+    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(file_times(default_target().linux_path), times);
+
+    // Enter: "Repair / Overwrite", which has the keyboard; the window stays, and Enter there
+    // repairs at once without asking again.
+    fs::remove(default_target().linux_path + "/apps/Zorvik Quor.exe");
+    const std::string date_before = local_date();
+    start(EXE);
+    windows(2);
+    keys(1, {"return"});
+    EXPECT_TRUE(eventually([&] { return windows(1).toplevels.size() == 1; }));
+    keys(0, {"return"});
+    EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
+    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    expect_installed(default_target(), date_before);
+}
+
+TEST_F(WineWindow, ASecondStartBringsTheRunningWindowForwardAndAnUnattendedInstallRefuses) {
+    start(EXE);
+    windows(1);
+    minimize(0);
+    EXPECT_TRUE(eventually([&] { return windows(1).iconic; }));
+
+    WineProcess second({EXE});
+    EXPECT_EQ(second.wait(30), 0) << second.out();
+    const Shown after = windows(1);
+    EXPECT_EQ(after.main_windows, 1);
+    EXPECT_FALSE(after.iconic);
+    EXPECT_EQ(after.foreground, 0);
+
+    // An unattended installation while the window is open refuses at once and touches nothing.
+    const WineFolder target = folder("Zorvik Velnor");
+    const RunResult refused = run_wine({EXE, "--smoke-install", target.windows});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "Another Zorvik Velnor installer is running. Try again when it has finished.\n");
+    EXPECT_FALSE(exists(target.linux_path));
+
+    // Once the window has gone, it installs.
+    close(0);
+    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    smoke_install(target);
+}
+
+// Install over an installation whose trading panel runs: the process query (our PowerShell
+// double) reports it from the folder, the question names it; declining changes nothing but the
+// status line; agreeing shows that the applications are being closed, ends the panel through
+// taskkill, and only then starts the installation.
+TEST_F(WineWindow, InstallClosesTheRunningApplicationsOnlyWhenTheUserAgrees) {
+    smoke_install(default_target());
+    const std::string target = default_target().linux_path;
+    const std::string quor = target + "/apps/Zorvik Quor.exe";
+    fs::copy_file(world_->helper(), quor, fs::copy_options::overwrite_existing);
+    Holder running(path("quor.ready"), quor, {});
+    const nlohmann::json processes = {
+        {{"ProcessId", std::stoi(running.pid())},
+         {"Name", "Zorvik Quor.exe"},
+         {"ExecutablePath", default_target().windows + "\\apps\\Zorvik Quor.exe"}}};
+    write_file(path("processes.json"), processes.dump());
+    const std::string date_before = local_date();
+
+    start(EXE);
+    const MainWindow window(windows(1));
+    // The question's buttons, left to right.
+    const auto question_buttons = [&] {
+        const Shown shown = windows(2);
+        std::vector<Control> buttons;
+        for (const Control& control : shown.controls.at(1)) {
+            if (control.class_name == "Button") {
+                buttons.push_back(control);
+            }
+        }
+        std::sort(buttons.begin(), buttons.end(),
+                  [](const Control& a, const Control& b) { return a.area.x < b.area.x; });
+        return buttons;
+    };
+    // The repair question at start, answered with its button.
+    std::vector<Control> buttons = question_buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    click(1, buttons[0]);
+    EXPECT_TRUE(eventually([&] { return windows(1).toplevels.size() == 1; }));
+    const int ready_width = status_width(settled_pixels(window), window);
+
+    // Install: the query finds the panel, and the question about it comes. Cancel declines.
+    click(0, window.install);
+    buttons = question_buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(log("powershell"), "query\n");
+    save_screenshot("window-close-apps-question.png", window);
+    click(1, buttons[1]);
+    EXPECT_TRUE(eventually([&] { return windows(1).toplevels.size() == 1; }));
+    const int cancelled_width = status_width(settled_pixels(window), window);
+    save_screenshot("window-close-apps-cancelled.png", window);
+    EXPECT_EQ(log("taskkill"), "");
+    EXPECT_EQ(read_file(quor), read_file(world_->helper()));
+
+    // Install again, and agree. taskkill is held in the middle of its call: the status line says
+    // that the applications are being closed, and nothing is installed yet.
+    write_file(path("taskkill.hold"), "");
+    click(0, window.install);
+    buttons = question_buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(log("powershell"), "query\nquery\n");
+    click(1, buttons[0]);
+    ASSERT_TRUE(eventually([&] { return exists(path("taskkill.waiting")); }));
+    const MainWindow closing(windows(1));
+    const int closing_width = status_width(settled_pixels(closing), closing);
+    save_screenshot("window-closing-apps.png", closing);
+    ASSERT_EQ(closing.progress_shown.size(), 1u);
+    EXPECT_EQ(closing.progress_shown[0].area.height, 1);  // no progress yet: the divider
+    EXPECT_EQ(read_file(quor), read_file(world_->helper()));
+    // The three status texts, read by their length on the screen: "Ready to repair or
+    // overwrite." < "Closing running Zorvik applications..." < "Installation cancelled. Close
+    // running Zorvik apps and try again."
+    EXPECT_LT(ready_width, closing_width);
+    EXPECT_LT(closing_width, cancelled_width);
+
+    write_file(path("taskkill.release"), "");
+    EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
+    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(log("taskkill"), running.pid() + "\tended\n");
+    EXPECT_TRUE(running.ended_within(20));
+    wait_for_wine_processes();
+    expect_installed(default_target(), date_before);
+}
+
+// The same executable on a display of 144 DPI (150 %): Wine's own setting for the prefix, read
+// when its server starts again.
+class WineWindowAt144Dpi : public WineWindow {
+  protected:
+    void SetUp() override {
+        WineWindow::SetUp();
+        set_dpi(144);
+    }
+    void TearDown() override {
+        installer_.reset();
+        set_dpi(96);
+        WineWindow::TearDown();
+    }
+
+    static void set_dpi(int dpi) {
+        for (const char* key : {"HKCU\\Control Panel\\Desktop",
+                                "HKLM\\System\\CurrentControlSet\\Hardware "
+                                "Profiles\\Current\\Software\\Fonts"}) {
+            const RunResult run = run_wine({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
+                                            "/d", std::to_string(dpi), "/f"});
+            ASSERT_EQ(run.exit_status, 0) << run.err;
+        }
+        wait_for_wine_processes();
+    }
+};
+
+TEST_F(WineWindowAt144Dpi, TheWindowAndItsQuestionAreTheLayoutHalfAsLargeAgainWithNothingCutOff) {
+    smoke_install(default_target());
+    start(EXE);
+    const Shown shown = windows(2);
+    const MainWindow window(shown);
+    const Scale scale{144};
+    expect_layout(window, scale);
+    expect_badges(window, pixels(window), scale);
+
+    // The question: 22 pixels of padding at the sides and 18 above, its buttons 8 apart at the
+    // right; centred over the window.
+    const TopLevel& question = shown.toplevels.at(1);
+    const Control content =
+        shown.only_child(1, shown.only_child(1, -1, "the question").id, "the question's content");
+    const std::vector<Control> parts = shown.children(1, content.id);
+    ASSERT_EQ(parts.size(), 3u);  // headline, body, buttons
+    EXPECT_NEAR(parts[0].area.x, scale.px(22), 1);
+    EXPECT_NEAR(parts[0].area.y, scale.px(18), 1);
+    EXPECT_NEAR(parts[1].area.y, parts[0].area.bottom() + scale.px(6), 1);
+    EXPECT_NEAR(parts[2].area.y, parts[1].area.bottom() + scale.px(14), 1);
+    EXPECT_NEAR(parts[2].area.right(), question.client.width - scale.px(22), 1);
+    EXPECT_NEAR(parts[2].area.bottom(), question.client.height - scale.px(18), 1);
+    std::vector<Control> buttons = shown.children(1, parts[2].id);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_NEAR(buttons[1].area.x, buttons[0].area.right() + scale.px(8), 1);
+    EXPECT_EQ(question.frame.x,
+              window.window.client.x + (window.window.client.width - question.client.width) / 2);
+    save_screenshot("window-repair-question-144dpi.png", window);
+
+    close(1);
+    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    fs::remove_all(default_target().linux_path);
+    start(EXE);
+    const MainWindow at_rest(windows(1));
+    expect_nothing_clipped(at_rest, pixels(at_rest));
+    save_screenshot("window-at-rest-144dpi.png", at_rest);
+    close(0);
+    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
 }
 
 }  // namespace

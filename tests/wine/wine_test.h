@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,50 @@ bool eventually(Condition condition) {
 // Names in *folder* that begin with *prefix*.
 std::vector<std::string> entries_starting_with(const std::string& folder,
                                                const std::string& prefix);
+
+// A process of the helper that holds files open, as a running program holds its image; a copy
+// of the helper named like a suite application plays that application.
+class Holder {
+  public:
+    Holder(const std::string& ready, const std::string& program, std::vector<std::string> files)
+        : ready_(ready), process_([&] {
+              std::filesystem::remove(ready);
+              std::filesystem::remove(ready + ".release");
+              std::vector<std::string> arguments = {program, "hold", windows_path(ready)};
+              arguments.insert(arguments.end(), files.begin(), files.end());
+              return arguments;
+          }()) {
+        if (!eventually([this] { return exists(ready_); })) {
+            throw std::runtime_error("the holder did not start: " + process_.out());
+        }
+        pid_ = read_file(ready_);
+    }
+    ~Holder() { release(); }
+
+    // Lets the holder end and returns its exit status (-1 when it had to be killed).
+    int release() {
+        if (!released_) {
+            released_ = true;
+            write_file(ready_ + ".release", "");
+            status_ = process_.wait(20);
+        }
+        return status_;
+    }
+    // Whether it has ended by itself (or been ended) within *seconds*.
+    bool ended_within(int seconds) {
+        released_ = true;
+        status_ = process_.wait(seconds);
+        return status_ != -1;
+    }
+    const std::string& pid() const { return pid_; }
+
+  private:
+    std::string ready_;
+    WineProcess process_;
+    std::string pid_;
+    bool released_ = false;
+    int status_ = -1;
+};
 
 class WineTest : public ::testing::Test {
   protected:

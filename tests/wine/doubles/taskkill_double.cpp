@@ -5,6 +5,10 @@
 //
 // and ends process N and every process below it, forcibly, as the real one does. Log lines
 // ("taskkill.log"): "N ended", "N not found", or "unexpected <argument>...".
+//
+// When the test's folder holds "taskkill.hold", it first writes "taskkill.waiting" there and
+// waits (at most a minute) for "taskkill.release": the test sees the caller in the middle of the
+// call.
 // clang-format off
 #include <windows.h>
 #include <tlhelp32.h>
@@ -67,6 +71,19 @@ int wmain(int argc, wchar_t** argv) {
         fields.insert(fields.end(), args.begin(), args.end());
         log_line(L"taskkill", fields);
         return 1;
+    }
+    const std::wstring folder = test_dir();
+    if (!folder.empty() &&
+        GetFileAttributesW((folder + L"\\taskkill.hold").c_str()) != INVALID_FILE_ATTRIBUTES) {
+        HANDLE waiting = CreateFileW((folder + L"\\taskkill.waiting").c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CloseHandle(waiting);
+        const std::wstring release = folder + L"\\taskkill.release";
+        for (int waited = 0;
+             waited < 60000 && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES;
+             waited += 50) {
+            Sleep(50);
+        }
     }
     const bool ended = end_tree(pid, children_by_parent());
     log_line(L"taskkill", {args[1], ended ? L"ended" : L"not found"});

@@ -15,7 +15,9 @@
 //   zv-wine-helper exe-facts EXE REPORT
 //       Writes to REPORT what Windows reads from EXE's resources, one "name=value" line each:
 //       the version strings (ProductName, ProductVersion, CompanyName, FileDescription,
-//       FileVersion), "icons=<number of icons>" and "manifest=<the manifest on one line>".
+//       FileVersion, LegalCopyright, InternalName, OriginalFilename), "icons=<number of icons>",
+//       "icon_sizes=<the sizes of the first icon's images, as listed>" and "manifest=<the
+//       manifest on one line>".
 //
 //   zv-wine-helper windows REPORT COUNT
 //       Waits (at most a minute) for the installer's main window (a top-level window titled
@@ -24,12 +26,29 @@
 //       shows of them, one line each, fields separated by tabs:
 //         toplevel INDEX CLASS OWNER STYLE FRAME CLIENT
 //         child TOPLEVEL ID PARENT CLASS RECT VISIBLE TEXT
+//         focus TOPLEVEL ID          (the child that has the keyboard, when one of them has it)
+//         state FOREGROUND ICONIC MAINS WORK
 //       INDEX 0 is the main window; OWNER is the index of the owner window or -; STYLE the
 //       window style in hex; FRAME the outer frame and CLIENT the inner area in screen
 //       coordinates, as "x y width height"; children come in the order of a depth-first walk,
 //       PARENT being the ID of the parent child or - for the top-level window itself, and RECT
-//       relative to the inner area of their top-level window. Exits with 1 when the windows did
-//       not come.
+//       relative to the inner area of their top-level window. FOREGROUND is the index of the
+//       top-level window that is the system's foreground window, or -; ICONIC is 1 when the main
+//       window is minimised; MAINS counts the installer main windows shown by all processes;
+//       WORK is the main monitor's work area, as "x y width height".
+//       Exits with 1 when the windows did not come.
+//
+//   zv-wine-helper keys INDEX KEY...
+//       Makes the top-level window INDEX (as numbered by "windows") the foreground window, as a
+//       click on its title bar does, and types each KEY (if any) through the system's input
+//       queue, as a keyboard does: tab, shift+tab, return, enter (the keypad's), escape.
+//
+//   zv-wine-helper point INDEX X Y
+//       Moves the mouse to (X, Y) in the inner area of the top-level window INDEX without
+//       clicking.
+//
+//   zv-wine-helper minimize INDEX
+//       Minimises the top-level window INDEX (as numbered by "windows").
 //
 //   zv-wine-helper click INDEX X Y
 //       Moves the mouse to (X, Y) in the inner area of the top-level window INDEX (as numbered
@@ -216,14 +235,50 @@ std::string version_string(const std::vector<char>& info, const wchar_t* name) {
     return utf8(std::wstring_view(value, size - 1));
 }
 
+BOOL CALLBACK first_name(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+    auto* names = reinterpret_cast<std::vector<std::wstring>*>(found);
+    names->push_back(IS_INTRESOURCE(name)
+                         ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name))
+                         : std::wstring(name));
+    return FALSE;
+}
+
+// The sizes in pixels of the images of the module's first icon, as its icon directory lists them
+// (a width of 0 stands for 256).
+std::string icon_sizes(HMODULE module) {
+    std::vector<std::wstring> names;
+    if (module == nullptr) {
+        return "";
+    }
+    EnumResourceNamesW(module, RT_GROUP_ICON, first_name, reinterpret_cast<LONG_PTR>(&names));
+    if (names.empty()) {
+        return "";
+    }
+    HRSRC found = FindResourceW(module, names[0].c_str(), RT_GROUP_ICON);
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    if (loaded == nullptr || SizeofResource(module, found) < 6) {
+        return "";
+    }
+    const auto* bytes = static_cast<const unsigned char*>(LockResource(loaded));
+    const int count = bytes[4] | bytes[5] << 8;
+    std::string sizes;
+    for (int i = 0;
+         i < count && 6 + 14 * (i + 1) <= static_cast<int>(SizeofResource(module, found)); ++i) {
+        const int width = bytes[6 + 14 * i];
+        sizes += (sizes.empty() ? "" : ",") + std::to_string(width == 0 ? 256 : width);
+    }
+    return sizes;
+}
+
 int exe_facts(const std::vector<std::wstring>& args) {
     const std::wstring& exe = args[1];
     std::string report;
     const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
     std::vector<char> info(size);
     if (size > 0 && GetFileVersionInfoW(exe.c_str(), 0, size, info.data())) {
-        for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"CompanyName",
-                                    L"FileDescription", L"FileVersion"}) {
+        for (const wchar_t* name :
+             {L"ProductName", L"ProductVersion", L"CompanyName", L"FileDescription", L"FileVersion",
+              L"LegalCopyright", L"InternalName", L"OriginalFilename"}) {
             report += utf8(name) + "=" + version_string(info, name) + "\n";
         }
     }
@@ -231,6 +286,7 @@ int exe_facts(const std::vector<std::wstring>& args) {
         "icons=" + std::to_string(ExtractIconExW(exe.c_str(), -1, nullptr, nullptr, 0)) + "\n";
     HMODULE module = LoadLibraryExW(exe.c_str(), nullptr,
                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    report += "icon_sizes=" + icon_sizes(module) + "\n";
     HRSRC found =
         module != nullptr ? FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST) : nullptr;
     HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
@@ -316,18 +372,28 @@ RECT client_on_screen(HWND window) {
 }
 
 void describe_children(HWND toplevel, std::size_t index, HWND parent, const std::string& parent_id,
-                       int& next_id, std::string& report) {
+                       int& next_id, HWND focus, std::string& report) {
     for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         RECT rect = {};
         GetWindowRect(child, &rect);
         MapWindowPoints(nullptr, toplevel, reinterpret_cast<POINT*>(&rect), 2);
         const std::string id = std::to_string(next_id++);
+        if (child == focus) {
+            report += "focus\t" + std::to_string(index) + "\t" + id + "\n";
+        }
         report += "child\t" + std::to_string(index) + "\t" + id + "\t" + parent_id + "\t" +
                   utf8(class_of(child)) + "\t" + rect_text(rect) + "\t" +
                   (IsWindowVisible(child) ? "1" : "0") + "\t" + utf8(text_of(child)) + "\n";
-        describe_children(toplevel, index, child, id, next_id, report);
+        describe_children(toplevel, index, child, id, next_id, focus, report);
     }
+}
+
+BOOL CALLBACK count_main_window(HWND window, LPARAM data) {
+    if (is_installer_window(window) && GetWindow(window, GW_OWNER) == nullptr) {
+        ++*reinterpret_cast<int*>(data);
+    }
+    return TRUE;
 }
 
 std::string describe(const std::vector<HWND>& windows) {
@@ -349,10 +415,26 @@ std::string describe(const std::vector<HWND>& windows) {
                   owner_index + "\t" + style + "\t" + rect_text(frame) + "\t" +
                   rect_text(client_on_screen(windows[i])) + "\n";
     }
+    // The keyboard focus of the installer's UI thread.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(windows[0], nullptr), &thread);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         int next_id = 0;
-        describe_children(windows[i], i, windows[i], "-", next_id, report);
+        describe_children(windows[i], i, windows[i], "-", next_id, thread.hwndFocus, report);
     }
+    std::string foreground = "-";
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i] == GetForegroundWindow()) {
+            foreground = std::to_string(i);
+        }
+    }
+    int mains = 0;
+    EnumWindows(count_main_window, reinterpret_cast<LPARAM>(&mains));
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    report += "state\t" + foreground + "\t" + (IsIconic(windows[0]) ? "1" : "0") + "\t" +
+              std::to_string(mains) + "\t" + rect_text(work) + "\n";
     return report;
 }
 
@@ -375,7 +457,8 @@ int describe_windows(const std::vector<std::wstring>& args) {
     std::string previous;
     for (int waited = 0; waited < 60000; waited += 100) {
         const std::vector<HWND> windows = installer_windows();
-        if (windows.size() >= count && laid_out(windows)) {
+        // A minimised window shows none of its contents.
+        if (windows.size() >= count && (laid_out(windows) || IsIconic(windows[0]))) {
             const std::string report = describe(windows);
             if (report == previous) {
                 return write_file(args[1], report) ? 0 : 1;
@@ -396,7 +479,7 @@ void send_mouse(DWORD flags) {
     Sleep(100);
 }
 
-int click(const std::vector<std::wstring>& args) {
+int click(const std::vector<std::wstring>& args, bool press) {
     const std::vector<HWND> windows = installer_windows();
     const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
     if (index >= windows.size()) {
@@ -409,8 +492,72 @@ int click(const std::vector<std::wstring>& args) {
     // pressed and released there.
     SetCursorPos(x, y);
     send_mouse(MOUSEEVENTF_MOVE);
-    send_mouse(MOUSEEVENTF_LEFTDOWN);
-    send_mouse(MOUSEEVENTF_LEFTUP);
+    if (press) {
+        send_mouse(MOUSEEVENTF_LEFTDOWN);
+        send_mouse(MOUSEEVENTF_LEFTUP);
+    }
+    return 0;
+}
+
+struct Key {
+    const wchar_t* name;
+    WORD code;
+    bool extended;  // the keypad's Enter is the extended Return
+    bool shift;
+};
+constexpr std::array<Key, 5> KEYS = {{{L"tab", VK_TAB, false, false},
+                                      {L"shift+tab", VK_TAB, false, true},
+                                      {L"return", VK_RETURN, false, false},
+                                      {L"enter", VK_RETURN, true, false},
+                                      {L"escape", VK_ESCAPE, false, false}}};
+
+void send_key(WORD code, bool extended, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = code;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (extended ? KEYEVENTF_EXTENDEDKEY : 0) | (up ? KEYEVENTF_KEYUP : 0);
+    SendInput(1, &input, sizeof input);
+    Sleep(30);
+}
+
+int type_keys(const std::vector<std::wstring>& args) {
+    const std::vector<HWND> windows = installer_windows();
+    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
+    if (index >= windows.size()) {
+        return 1;
+    }
+    SetForegroundWindow(windows[index]);
+    Sleep(200);
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const Key* key = nullptr;
+        for (const Key& known : KEYS) {
+            key = args[i] == known.name ? &known : key;
+        }
+        if (key == nullptr) {
+            return 64;
+        }
+        if (key->shift) {
+            send_key(VK_SHIFT, false, false);
+        }
+        send_key(key->code, key->extended, false);
+        send_key(key->code, key->extended, true);
+        if (key->shift) {
+            send_key(VK_SHIFT, false, true);
+        }
+        // Time for the window to take the key in before the next one comes.
+        Sleep(150);
+    }
+    return 0;
+}
+
+int minimize(const std::vector<std::wstring>& args) {
+    const std::vector<HWND> windows = installer_windows();
+    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
+    if (index >= windows.size()) {
+        return 1;
+    }
+    ShowWindow(windows[index], SW_MINIMIZE);
     return 0;
 }
 
@@ -446,10 +593,19 @@ int wmain(int argc, wchar_t** argv) {
         return describe_windows(args);
     }
     if (args.size() == 4 && args[0] == L"click") {
-        return click(args);
+        return click(args, true);
+    }
+    if (args.size() == 4 && args[0] == L"point") {
+        return click(args, false);
     }
     if (args.size() == 2 && args[0] == L"close") {
         return close_window(args);
+    }
+    if (args.size() >= 2 && args[0] == L"keys") {
+        return type_keys(args);
+    }
+    if (args.size() == 2 && args[0] == L"minimize") {
+        return minimize(args);
     }
     if (args.size() >= 2 && args[0] == L"hold") {
         return hold(args);

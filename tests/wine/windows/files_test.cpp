@@ -179,5 +179,28 @@ TEST(Files, SystemErrorsAreDescribedByTheSystemWithoutTrailingPunctuation) {
     }
 }
 
+// The mark of the web is an alternate stream of the file. Where the file system has such streams
+// it goes and the file stays; where it has none (Wine's view of a Linux folder) there is none to
+// remove; a file without it, or no file at all, is no failure either.
+TEST(Files, TheDownloadMarkIsRemovedAndTheFileKept) {
+    const ScratchFolder scratch;
+    const std::string file = scratch.path("Zorvik Uninstall.exe");
+    write_text_file(file, "the program");
+    const std::wstring mark = win32_path(file) + L":Zone.Identifier";
+    const HANDLE stream = CreateFileW(mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool has_streams = stream != INVALID_HANDLE_VALUE;
+    if (has_streams) {
+        CloseHandle(stream);
+    }
+    remove_download_mark(file);
+    EXPECT_EQ(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(read_text_file(file), "the program");
+    remove_download_mark(file);
+    remove_download_mark(scratch.path("missing.exe"));
+    EXPECT_EQ(sorted(list_directory(scratch.path())),
+              std::vector<std::string>{"Zorvik Uninstall.exe"});
+}
+
 }  // namespace
 }  // namespace zv
