@@ -550,10 +550,19 @@ TEST(ExtractPlanned, APayloadChangedAfterPlanningIsNeverMixedWithThePlan) {
                 fs::rename(sandbox.path("new.zip"), payload);
             }
 
+            std::string refusal;
             try {
                 extract_planned(plan, {}, workers);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // Refusing is fine; writing the wrong contents is not.
+                refusal = error.what();
+            }
+            if (!in_place && workers > 1) {
+                // Another archive at the payload's name: whenever a thread opens it, however
+                // late, the install fails, although the first thread still reads the planned one.
+                EXPECT_EQ(refusal, "The installer payload " + payload +
+                                       " changed while it was being installed. Run the "
+                                       "installer again.");
             }
             for (int i = 0; i < 24; ++i) {
                 const std::string file = target + "/apps/program" + std::to_string(i) + ".exe";
