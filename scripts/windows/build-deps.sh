@@ -338,12 +338,15 @@ log "building libzip ($(basename "$zip_src"))"
 # --- ISA-L ----------------------------------------------------------------------------------
 # Its own makefile for other systems builds the static library for Windows as it comes
 # (arch=mingw: win64 objects), told to assemble with nasm (2.30's default for mingw is yasm, which
-# Debian no longer needs) and to compile with the build's compiler. The headers go where Debian's
-# libisal-dev puts them, under isa-l/.
+# Debian no longer needs) and to compile with the build's compiler. The same sources give the same
+# bytes: no build folder in the objects, no time stamps in nasm's objects nor in the archive. The
+# headers go where Debian's libisal-dev puts them, under isa-l/.
 log "building ISA-L $isal_version"
 (
     cd "$isal_src" &&
-        make -f Makefile.unx -j$jobs arch=mingw AS=nasm CC=$triplet-gcc-posix lib \
+        make -f Makefile.unx -j$jobs arch=mingw AS=nasm CC=$triplet-gcc-posix \
+            "CFLAGS_mingw=-ffile-prefix-map=${isal_src%/}=." \
+            "ASFLAGS_mingw=-f win64 --reproducible" 'ARFLAGS_mingw=crD $@' lib \
             >"$work/isal-make.log" 2>&1 &&
         cp bin/isa-l.a "$stage/lib/libisal.a" &&
         mkdir -p "$stage/include/isa-l" &&
