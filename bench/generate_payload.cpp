@@ -3,8 +3,10 @@
 // images, fonts, configuration, indicators), all under the product's top folder.
 //
 //   generate_payload <archive.zip> [executable size in MiB, default 30] [asset count, default 300]
+//                    [largest asset in bytes, default 120000]
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -70,11 +72,13 @@ bool add(zip_t* archive, const std::string& name, std::string data) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: generate_payload <archive.zip> [executable MiB] [asset count]\n";
+        std::cerr << "usage: generate_payload <archive.zip> [executable MiB] [asset count] "
+                     "[largest asset bytes]\n";
         return 2;
     }
     const std::size_t exe_size = (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 30) << 20;
     const int assets = argc > 3 ? std::atoi(argv[3]) : 300;
+    const std::size_t largest = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 120000;
     std::mt19937_64 random(42);
 
     int error = 0;
@@ -93,7 +97,7 @@ int main(int argc, char** argv) {
               add(archive, top + "assets/payment/zorvik_kelvane_logo.ico",
                   executable_like(22000, random)) &&
               add(archive, top + "config/zorvik_quor_settings.json", text_like(2000, random));
-    std::uniform_int_distribution<std::size_t> small(500, 120000);
+    std::uniform_int_distribution<std::size_t> small(std::min<std::size_t>(500, largest), largest);
     for (int i = 0; ok && i < assets; ++i) {
         const std::size_t size = small(random);
         switch (i % 5) {

@@ -1,20 +1,31 @@
-// Whole-process figures for the installer beside the common extraction tools, measured in one
-// run on the same generated payload:
-//   fresh install        installer --smoke-install into an empty folder
-//   no-op repair         the same again over the identical installation
-//   bsdtar / unzip       extraction of the same archive plus the three root-level copies (cp -p)
-//   uninstall / rm -rf   --uninstall --quiet of a fresh installation beside rm -rf of the tree
-// and the peak memory of a fresh install for the normal payload and a large one.
+// The packaged installer beside the common tools doing the same work, whole processes measured
+// in one run on generated payloads, each pair run in turn so that both see the same machine:
 //
-//   install_bench <installer> <generate_payload> [runs, default 7] [large MiB per exe, default 240]
-#include <sys/resource.h>
-#include <sys/wait.h>
+//   fresh install      --smoke-install into an empty folder, against bsdtar -xf of the payload
+//                      plus the three root-level copies (cp -p) into an empty folder
+//   repeated install   the same again over the identical installation, against the pipeline
+//                      again over its own tree
+//   small files        a fresh install of a payload of 20,000 files of a few KB, against the
+//                      pipeline on the same payload
+//   uninstall          --uninstall --quiet of a fresh installation, against rm -rf of another
+//                      fresh installation
+//   peak memory        of a fresh install of the normal payload and of a large one
+//
+// Each install starts with the disk flushed (sync) and the page cache warm; each removal takes a
+// tree that the installer has just made, as it left it. The installers are the build's packaged
+// one, made for each payload with the program stripped as it ships.
+//
+//   install_bench [--runs N] [--large-mib MiB per executable, default 240]
+//                 [--stub FILE] [--make-package FILE] [--generate-payload FILE]
+//
+// The programs default to this build's (their paths are compiled in); giving others measures an
+// older build with the same benchmark.
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -27,44 +38,144 @@ namespace bench = zv::bench;
 
 namespace {
 
-using bench::Run;
-using bench::run;
-
 using bench::median;
+using bench::Run;
 
-// Extraction by another tool followed by the root-level copies, as one shell pipeline; the paths
-// reach the shell as positional parameters.
-std::vector<std::string> tool_pipeline(const std::string& extract, const std::string& payload,
-                                       const std::string& folder) {
-    return {
-        "/bin/sh",
-        "-c",
-        extract +
-            " && cd \"$2/Zorvik Velnor\" && cp -p 'apps/Zorvik Kelvane.exe' 'Zorvik Kelvane.exe'"
-            " && cp -p 'apps/Zorvik Quor.exe' 'Zorvik Quor.exe'"
-            " && cp -p 'apps/Zorvik Quor.exe' 'Zorvik Velnor.exe'",
-        "sh",
-        payload,
-        folder};
+// Every run of this benchmark must succeed.
+Run run(const std::vector<std::string>& argv) {
+    Run result = bench::run(argv);
+    if (result.status != 0) {
+        std::exit(1);
+    }
+    return result;
 }
 
-void print(const char* name, double seconds, double reference) {
-    std::printf("  %-26s %8.3f s   %5.2fx bsdtar\n", name, seconds, seconds / reference);
+// A run that starts with nothing waiting to be written back to the disk.
+Run flushed(const std::vector<std::string>& argv) {
+    ::sync();
+    return run(argv);
+}
+
+// The runs of one command in one scenario.
+struct Figures {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void add(const Run& run) {
+        wall.push_back(run.seconds);
+        cpu.push_back(run.cpu_seconds);
+    }
+};
+
+struct Programs {
+    std::string stub = ZV_STUB;
+    std::string make_package = ZV_MAKE_PACKAGE;
+    std::string generate_payload = ZV_GENERATE_PAYLOAD;
+    std::string resources = fs::path(ZV_STUB).parent_path();
+};
+
+// A packaged installer carrying *payload*, alone in *folder*.
+std::string package(const Programs& programs, const fs::path& folder, const std::string& payload,
+                    const std::string& stripped_stub) {
+    fs::create_directories(folder);
+    const std::string installer = folder / "zorvik-velnor-setup";
+    std::vector<std::string> pack = {programs.make_package,
+                                     "--program",
+                                     stripped_stub,
+                                     "--payload",
+                                     payload,
+                                     "--output",
+                                     installer};
+    for (const auto& entry : fs::directory_iterator(programs.resources)) {
+        const fs::path& path = entry.path();
+        if (entry.is_regular_file() && (path.extension() == ".png" || path.extension() == ".ico" ||
+                                        path.extension() == ".ttf")) {
+            pack.insert(pack.end(), {"--resource", path.string()});
+        }
+    }
+    run(pack);
+    return installer;
+}
+
+// bsdtar's extraction followed by the root-level copies, as one shell pipeline; the paths reach
+// the shell as positional parameters.
+std::vector<std::string> pipeline(const std::string& payload, const std::string& folder) {
+    return {"/bin/sh",
+            "-c",
+            "bsdtar -xf \"$1\" -C \"$2\" && cd \"$2/Zorvik Velnor\""
+            " && cp -p 'apps/Zorvik Kelvane.exe' 'Zorvik Kelvane.exe'"
+            " && cp -p 'apps/Zorvik Quor.exe' 'Zorvik Quor.exe'"
+            " && cp -p 'apps/Zorvik Quor.exe' 'Zorvik Velnor.exe'",
+            "sh",
+            payload,
+            folder};
+}
+
+void reset(const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+}
+
+double megabytes(std::uintmax_t bytes) {
+    return static_cast<double>(bytes) / 1e6;
+}
+
+std::uintmax_t tree_bytes(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        bytes += entry.is_regular_file() ? entry.file_size() : 0;
+    }
+    return bytes;
+}
+
+// The size of what *payload* holds, unpacked.
+std::uintmax_t unpacked_bytes(const std::string& payload, const fs::path& scratch) {
+    reset(scratch);
+    run({"/usr/bin/bsdtar", "-xf", payload, "-C", scratch});
+    const std::uintmax_t bytes = tree_bytes(scratch);
+    fs::remove_all(scratch);
+    return bytes;
+}
+
+void print_pair(const char* what, const char* peer, const Figures& theirs, const Figures& ours,
+                const char* goal) {
+    const double ratio = median(ours.wall) / median(theirs.wall);
+    std::printf("  %-34s %-9s %6.3f s (cpu %5.3f)   ours %6.3f s (cpu %5.3f)   %5.2fx  goal %s\n",
+                what, peer, median(theirs.wall), median(theirs.cpu), median(ours.wall),
+                median(ours.cpu), ratio, goal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: install_bench <installer> <generate_payload> [runs] [large MiB]\n";
+    Programs programs;
+    int runs = 7;
+    std::string large_mib = "240";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--runs") {
+            runs = std::atoi(value.c_str());
+        } else if (option == "--large-mib") {
+            large_mib = value;
+        } else if (option == "--stub") {
+            programs.stub = fs::absolute(value);
+        } else if (option == "--make-package") {
+            programs.make_package = fs::absolute(value);
+        } else if (option == "--generate-payload") {
+            programs.generate_payload = fs::absolute(value);
+        } else {
+            std::cerr << "unknown option " << option << '\n';
+            return 2;
+        }
+    }
+    if (argc % 2 == 0 || runs < 1) {
+        std::cerr << "usage: install_bench [--runs N] [--large-mib MiB] [--stub FILE] "
+                     "[--make-package FILE] [--generate-payload FILE]\n";
         return 2;
     }
-    const std::string installer = fs::absolute(argv[1]);
-    const std::string generator = fs::absolute(argv[2]);
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
-    const std::string large_mib = argc > 4 ? argv[4] : "240";
 
-    char pattern[] = "/tmp/zv-bench-XXXXXX";
+    char pattern[] = "/tmp/zv-install-bench-XXXXXX";
     const fs::path work = mkdtemp(pattern);
     for (const char* name : {"HOME", "USERPROFILE"}) {
         setenv(name, (work / "home").c_str(), 1);
@@ -72,79 +183,88 @@ int main(int argc, char** argv) {
     setenv("LOCALAPPDATA", (work / "home/AppData/Local").c_str(), 1);
     setenv("APPDATA", (work / "home/AppData/Roaming").c_str(), 1);
     setenv("TEMP", (work / "temp").c_str(), 1);
+    setenv("TMPDIR", (work / "temp").c_str(), 1);
     fs::create_directories(work / "temp");
 
-    const fs::path kit = work / "kit";
-    fs::create_directories(kit);
-    fs::copy_file(installer, kit / "zorvik-velnor-setup");
-    const std::string program = kit / "zorvik-velnor-setup";
-    const std::string payload = kit / "zorvik_velnor_payload.zip";
-    if (run({generator, payload}).status != 0) {
-        return 1;
-    }
-    std::printf("payload: %.1f MB compressed\n", static_cast<double>(fs::file_size(payload)) / 1e6);
+    // The program as it ships: without the debugging information of this build.
+    const std::string stub = work / "stub";
+    run({"/usr/bin/strip", "--strip-all", "-o", stub, programs.stub});
 
-    const std::string target = work / "installed/Zorvik Velnor";
-    const std::string tool_dir = work / "tool";
-    std::vector<double> fresh, repair, bsdtar, bsdtar_over, unzip, uninstall, rm;
-    long fresh_rss = 0;
-    for (int i = 0; i < runs; ++i) {
-        fs::remove_all(work / "installed");
-        const Run first = run({program, "--smoke-install", target});
-        if (i == 0) {
-            std::uintmax_t bytes = 0;
-            for (const auto& entry : fs::recursive_directory_iterator(target)) {
-                bytes += entry.is_regular_file() ? entry.file_size() : 0;
+    const std::string payload = work / "payload.zip";
+    run({programs.generate_payload, payload});
+    const std::string small_payload = work / "small.zip";
+    run({programs.generate_payload, small_payload, "1", "20000", "6000"});
+    const std::string installer = package(programs, work / "kit", payload, stub);
+    const std::string small_installer = package(programs, work / "small-kit", small_payload, stub);
+
+    const fs::path ours = work / "ours";
+    const fs::path theirs = work / "theirs";
+    const std::string target = ours / "Zorvik Velnor";
+    const std::string tool_target = theirs / "Zorvik Velnor";
+
+    Figures fresh, fresh_peer, again, again_peer, small, small_peer, removal, removal_peer;
+    long normal_rss = 0;
+    for (int i = 0; i < runs + 1; ++i) {  // the first round only warms up
+        const bool counted = i > 0;
+        const auto keep = [&](Figures& into, const Run& measured) {
+            if (counted) {
+                into.add(measured);
             }
-            std::printf("installed: %.1f MB\n", static_cast<double>(bytes) / 1e6);
+        };
+        reset(ours);
+        reset(theirs);
+        const Run first = flushed({installer, "--smoke-install", target});
+        keep(fresh, first);
+        normal_rss = std::max(normal_rss, first.max_rss_kib);
+        keep(fresh_peer, flushed(pipeline(payload, theirs)));
+        keep(again, flushed({installer, "--smoke-install", target}));
+        keep(again_peer, flushed(pipeline(payload, theirs)));
+        if (i == 0) {
+            std::printf(
+                "payload %.1f MB compressed; installed: %.1f MB by the pipeline, %.1f MB by the "
+                "installer (%.1f MB of it its copy of itself)\n",
+                megabytes(fs::file_size(payload)), megabytes(tree_bytes(tool_target)),
+                megabytes(tree_bytes(target)), megabytes(fs::file_size(installer)));
         }
-        fresh.push_back(first.seconds);
-        fresh_rss = std::max(fresh_rss, first.max_rss_kib);
-        repair.push_back(run({program, "--smoke-install", target}).seconds);
 
-        fs::remove_all(tool_dir);
-        fs::create_directories(tool_dir);
-        bsdtar.push_back(
-            run(tool_pipeline("bsdtar -xf \"$1\" -C \"$2\"", payload, tool_dir)).seconds);
-        bsdtar_over.push_back(
-            run(tool_pipeline("bsdtar -xf \"$1\" -C \"$2\"", payload, tool_dir)).seconds);
-        fs::remove_all(tool_dir);
-        fs::create_directories(tool_dir);
-        unzip.push_back(
-            run(tool_pipeline("unzip -o -q \"$1\" -d \"$2\"", payload, tool_dir)).seconds);
-
-        const Run removal = run({program, "--uninstall", "--quiet", target});
-        if (removal.status == 0 && !fs::exists(target)) {
-            uninstall.push_back(removal.seconds);
+        // Both remove an installation that the installer has just made, as it left it.
+        reset(ours);
+        flushed({installer, "--smoke-install", target});
+        keep(removal, run({installer, "--uninstall", "--quiet", target}));
+        if (fs::exists(target)) {
+            std::cerr << "the uninstall left " << target << '\n';
+            return 1;
         }
-        rm.push_back(run({"/bin/rm", "-rf", tool_dir}).seconds);
+        reset(ours);
+        flushed({installer, "--smoke-install", target});
+        keep(removal_peer, run({"/bin/rm", "-rf", target}));
+
+        reset(ours);
+        reset(theirs);
+        keep(small, flushed({small_installer, "--smoke-install", target}));
+        keep(small_peer, flushed(pipeline(small_payload, theirs)));
     }
 
-    const double reference = median(bsdtar);
-    std::printf("medians of %d runs (whole processes, warm page cache):\n", runs);
-    print("fresh install", median(fresh), reference);
-    print("no-op repair", median(repair), reference);
-    print("bsdtar -xf + cp", reference, reference);
-    print("bsdtar -xf + cp, over tree", median(bsdtar_over), reference);
-    print("unzip -o -q + cp", median(unzip), reference);
-    if (!uninstall.empty()) {
-        std::printf("  %-26s %8.3f s   %5.2fx rm -rf (%.3f s)\n", "uninstall --quiet",
-                    median(uninstall), median(uninstall) / median(rm), median(rm));
-    } else {
-        std::printf("  uninstall --quiet          not available\n");
-    }
+    std::printf("medians of %d runs, whole processes, warm page cache (cpu: user + system):\n",
+                runs);
+    print_pair("fresh install", "bsdtar+cp", fresh_peer, fresh, "<= 0.45x");
+    print_pair("repeated install, identical tree", "bsdtar+cp", again_peer, again, "<= 0.25x");
+    print_pair("20,000 small files, fresh", "bsdtar+cp", small_peer, small, "<= 0.60x");
+    print_pair("uninstall --quiet", "rm -rf", removal_peer, removal, "<= 1.50x");
 
-    // Peak memory must not follow the payload's size.
-    fs::remove_all(work / "installed");
-    const std::string large = work / "large.zip";
-    run({generator, large, large_mib});
-    fs::rename(large, payload);
-    const Run big = run({program, "--smoke-install", target});
+    // Peak memory must not follow the payload's size or that of its largest member.
+    const std::string large_payload = work / "large.zip";
+    run({programs.generate_payload, large_payload, large_mib});
+    const std::string large_installer = package(programs, work / "large-kit", large_payload, stub);
+    reset(ours);
+    const long large_rss = run({large_installer, "--smoke-install", target}).max_rss_kib;
     std::printf(
-        "peak memory of a fresh install: %ld KiB for the normal payload, %ld KiB for a "
-        "%.0f MB payload (%+.1f%%)\n",
-        fresh_rss, big.max_rss_kib, static_cast<double>(fs::file_size(payload)) / 1e6,
-        100.0 * static_cast<double>(big.max_rss_kib - fresh_rss) / static_cast<double>(fresh_rss));
+        "  %-36s %.0f MB payload %5.1f MB   %.0f MB payload %5.1f MB   %+5.1f%%   (goal within "
+        "10%%)\n",
+        "peak memory of a fresh install", megabytes(unpacked_bytes(payload, theirs)),
+        static_cast<double>(normal_rss) / 1024.0, megabytes(unpacked_bytes(large_payload, theirs)),
+        static_cast<double>(large_rss) / 1024.0,
+        100.0 * static_cast<double>(large_rss - normal_rss) / static_cast<double>(normal_rss));
 
     fs::remove_all(work);
     return 0;

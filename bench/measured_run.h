@@ -1,4 +1,5 @@
-// Runs a program as a whole process and measures it: wall time, peak memory, exit status.
+// Runs a program as a whole process and measures it: wall and processor time, peak memory, exit
+// status.
 #pragma once
 
 #include <sys/resource.h>
@@ -16,6 +17,7 @@ namespace zv::bench {
 
 struct Run {
     double seconds = 0;
+    double cpu_seconds = 0;  // user and system time of the process and its children
     long max_rss_kib = 0;
     int status = -1;
 };
@@ -41,6 +43,8 @@ inline Run run(const std::vector<std::string>& argv) {
     Run result;
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     result.max_rss_kib = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (result.status != 0) {

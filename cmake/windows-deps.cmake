@@ -5,6 +5,7 @@
 #              for resource scripts it also adds Tk's rc folder, so `#include "tk_base.rc"` works
 #   zv::tcl    static Tcl alone (a program without a window)
 #   zv::zip    static libzip
+#   zv::isal   static ISA-L (the payload's inflater and CRC-32), headers under isa-l/
 #   zv::zlib   the one zlib of the build (Debian's libz-mingw-w64-dev), also inside zv::tcl/zv::zip
 #   zv::json   nlohmann-json headers
 #
@@ -64,6 +65,7 @@ set(ZV_TK_RC_DIR "${_zv_deps}/share/tk/rc")
 set(ZV_TCLTK_LIBRARY_ZIP "${_zv_deps}/share/tcltk-library.zip")
 set(ZV_TCLTK_LIBRARY_DIR "${_zv_deps}/share")
 foreach(_zv_file IN ITEMS "${_zv_include}/tcl.h" "${_zv_include}/tk.h" "${_zv_include}/zip.h"
+                          "${_zv_include}/isa-l/igzip_lib.h" "${_zv_include}/isa-l/crc.h"
                           "${_zv_include}/nlohmann/json.hpp" "${ZV_TK_RC_DIR}/tk_base.rc"
                           "${ZV_TCLTK_LIBRARY_ZIP}")
     _zv_require("${_zv_file}")
@@ -118,6 +120,9 @@ file(GLOB ZV_WISH "${_zv_deps}/bin/wish*.exe")
 _zv_static_library(zv::zip "${_zv_deps}/lib/libzip.a")
 set_target_properties(zv::zip PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_include}"
                                          INTERFACE_LINK_LIBRARIES "zv::zlib;advapi32")
+
+_zv_static_library(zv::isal "${_zv_deps}/lib/libisal.a")
+set_target_properties(zv::isal PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_include}")
 
 add_library(zv::json INTERFACE IMPORTED GLOBAL)
 set_target_properties(zv::json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_zv_include}")

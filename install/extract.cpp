@@ -1,10 +1,10 @@
 #include "install/extract.h"
 
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -12,9 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "install/identity.h"
+#include "install/member_data.h"
 #include "install/package.h"
 #include "install/paths.h"
 #include "system/error.h"
@@ -116,25 +118,64 @@ std::vector<ZipMember> list_members(zip_t* archive) {
     return members;
 }
 
-// Copies one member into *destination*. Access failures surface as std::system_error, failures
-// of the archive as ZipFailure.
+// The reader's own description of one of its failures.
+std::string zip_error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+int zip_error_code(MemberDataFault fault) {
+    switch (fault) {
+        case MemberDataFault::invalid:
+            return ZIP_ER_COMPRESSED_DATA;
+        case MemberDataFault::truncated:
+            return ZIP_ER_EOF;
+        case MemberDataFault::size:
+            return ZIP_ER_INCONS;
+        default:
+            return ZIP_ER_CRC;
+    }
+}
+
+// What one thread needs to unpack members: a buffer for the member's data as stored, the
+// decoder that turns it into the file's contents, and the folders it has made sure of.
+struct Unpacker {
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(CHUNK_SIZE);
+    MemberDecoder decoder;
+    std::unordered_set<std::string> folders;
+
+    // Creates *folder* with its parents, unless this thread did so already.
+    void make_folder(const std::string& folder) {
+        if (!folders.contains(folder)) {
+            create_directories(folder);
+            folders.insert(folder);
+        }
+    }
+};
+
+// Copies one member into *destination*: its data as the archive stores it is read and decoded
+// here, and checked against the size and CRC-32 of the archive's directory. Access failures
+// surface as std::system_error, failures of the archive as ZipFailure.
 void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
-                  const std::string& destination, std::vector<char>& buffer) {
-    MemberStream stream(zip_fopen_index(archive, index, 0));
+                  const std::string& destination, Unpacker& unpacker) {
+    MemberStream stream(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
     if (!stream) {
         throw ZipFailure("Cannot read " + member.name +
                          " from the installer payload: " + zip_strerror(archive));
     }
-    // The reader checks the CRC-32 but not the size: data longer than its entry declares (what
-    // a ZIP bomb hides behind, past the check of the free space) is refused before it is
-    // written, and shorter data once it ends.
-    const auto inconsistent = [&member]() {
-        zip_error_t error;
-        zip_error_init_with_code(&error, ZIP_ER_INCONS);
-        throw_zip_error(&error, "Cannot read " + member.name + " from the installer payload");
+    const auto fail = [&](MemberDataFault fault) {
+        throw ZipFailure("Cannot read " + member.name +
+                         " from the installer payload: " + zip_error_text(zip_error_code(fault)));
     };
     OutputFile out(destination);
-    std::uint64_t written = 0;
+    const MemberDecoder::Sink write = [&out](const unsigned char* data, std::size_t size) {
+        out.write(data, size);
+    };
+    std::vector<unsigned char>& buffer = unpacker.buffer;
+    unpacker.decoder.start(member.method, member.size, member.crc32);
     for (;;) {
         const zip_int64_t n = zip_fread(stream.get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -144,14 +185,14 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
         if (n == 0) {
             break;
         }
-        if (static_cast<std::uint64_t>(n) > member.size - written) {
-            inconsistent();
+        if (const MemberDataFault fault =
+                unpacker.decoder.feed(buffer.data(), static_cast<std::size_t>(n), write);
+            fault != MemberDataFault::none) {
+            fail(fault);
         }
-        out.write(buffer.data(), static_cast<std::size_t>(n));
-        written += static_cast<std::uint64_t>(n);
     }
-    if (written != member.size) {
-        inconsistent();
+    if (const MemberDataFault fault = unpacker.decoder.finish(); fault != MemberDataFault::none) {
+        fail(fault);
     }
     out.close();
 }
@@ -159,18 +200,18 @@ void write_member(zip_t* archive, zip_uint64_t index, const ZipMember& member,
 // Carries out the plan for one member: a folder is created; a file to write is written, and a
 // locked one is judged by the access rules.
 void place_member(zip_t* archive, std::size_t index, const PlannedMember& planned,
-                  std::vector<char>& buffer) {
+                  Unpacker& unpacker) {
     const std::string& destination = planned.destination;
     if (planned.action == MemberAction::folder) {
-        create_directories(destination);
+        unpacker.make_folder(destination);
         return;
     }
     if (planned.action != MemberAction::write) {
         return;
     }
-    create_directories(parent_path(destination));
+    unpacker.make_folder(parent_path(destination));
     try {
-        write_member(archive, index, planned.member, destination, buffer);
+        write_member(archive, index, planned.member, destination, unpacker);
     } catch (const std::system_error& failure) {
         if (!is_access_denied(failure.code())) {
             throw;
@@ -182,14 +223,15 @@ void place_member(zip_t* archive, std::size_t index, const PlannedMember& planne
     }
 }
 
-// The CRC-32 of what is left of *file*, read in 1 MiB chunks.
-std::uint32_t crc32_of(InputFile& file) {
-    std::vector<unsigned char> buffer(CHUNK_SIZE);
-    uLong crc = 0;
+// The CRC-32 of what is left of *file*, read in chunks of *buffer*'s size (1 MiB), the buffer
+// being made on first use.
+std::uint32_t crc32_of(InputFile& file, std::vector<unsigned char>& buffer) {
+    buffer.resize(CHUNK_SIZE);
+    std::uint32_t crc = 0;
     for (std::size_t n; (n = file.read(buffer.data(), buffer.size())) > 0;) {
-        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
+        crc = crc32_update(crc, buffer.data(), n);
     }
-    return static_cast<std::uint32_t>(crc & 4294967295UL);
+    return crc;
 }
 
 // What lies at *destination* now: the size of a regular file (0 when there is none), and
@@ -199,7 +241,8 @@ struct OnDisk {
     bool matches = false;
 };
 
-OnDisk inspect_destination(const std::string& destination, const ZipMember& member, bool compare) {
+OnDisk inspect_destination(const std::string& destination, const ZipMember& member, bool compare,
+                           std::vector<unsigned char>& buffer) {
     OnDisk found;
     try {
         if (!is_regular_file(destination)) {
@@ -207,7 +250,8 @@ OnDisk inspect_destination(const std::string& destination, const ZipMember& memb
         }
         InputFile file(destination);
         found.size = file.size();
-        found.matches = compare && found.size == member.size && crc32_of(file) == member.crc32;
+        found.matches =
+            compare && found.size == member.size && crc32_of(file, buffer) == member.crc32;
     } catch (const std::exception&) {
         // A file that cannot be read is written; the writing judges what refuses it.
     }
@@ -218,7 +262,8 @@ OnDisk inspect_destination(const std::string& destination, const ZipMember& memb
 
 std::uint32_t crc32_file(const std::string& path) {
     InputFile file(path);
-    return crc32_of(file);
+    std::vector<unsigned char> buffer;
+    return crc32_of(file, buffer);
 }
 
 bool destination_matches_zip_member(const std::string& destination, const ZipMember& member) {
@@ -271,7 +316,7 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
                 relative += component;
             }
             planned.destination = join_path(target, relative);
-            planned.identity = file_identity(components);
+            planned.identity = placements[i].identity;
         }
         if (!members[i].is_directory) {
             ++total;
@@ -297,14 +342,26 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
     std::mutex failure_mutex;
     const auto compare = [&]() {
         try {
+            std::vector<unsigned char> buffer;
+            // Folders known to this thread to be missing, or there: nothing lies in a missing
+            // one, which a fresh installation learns once per folder instead of once per file.
+            std::unordered_map<std::string, bool> folders;
             for (std::size_t i; (i = next++) < plan.members.size();) {
                 PlannedMember& planned = plan.members[i];
                 if (planned.action != MemberAction::write) {
                     continue;
                 }
+                const std::string parent = parent_path(planned.destination);
+                auto folder = folders.find(parent);
+                if (folder == folders.end()) {
+                    folder = folders.emplace(parent, path_exists(parent)).first;
+                }
+                if (!folder->second) {
+                    continue;  // nothing at the destination: written, replacing nothing
+                }
                 const bool removed_before = removed.contains(to_lower(planned.destination));
-                const OnDisk found =
-                    inspect_destination(planned.destination, planned.member, !removed_before);
+                const OnDisk found = inspect_destination(planned.destination, planned.member,
+                                                         !removed_before, buffer);
                 planned.replaced_size = found.size;
                 planned.action = found.matches ? MemberAction::keep : MemberAction::write;
             }
@@ -387,9 +444,9 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     };
 
     if (workers <= 1) {
-        std::vector<char> buffer(CHUNK_SIZE);
+        Unpacker unpacker;
         for (std::size_t index = 0; index < members.size(); ++index) {
-            place_member(plan.archive.get(), index, members[index], buffer);
+            place_member(plan.archive.get(), index, members[index], unpacker);
             count(index);
         }
         return;
@@ -398,90 +455,161 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
     // Members are unpacked by a few threads at once, each reading its own view of the archive,
     // while this thread takes their outcomes in archive order: it counts the files, reports the
     // progress and throws the first failure in archive order, as one pass through the archive
-    // would. Members are handed out in archive order under the same lock that records a
-    // failure, so once any thread has failed no member starts: only those already in hand
-    // finish. The plan names every file once, so no two threads write the same file.
+    // would. Members are handed out in archive order, small ones in runs of consecutive members
+    // (so that a thread asks for work once per run rather than once per file). Once any member has
+    // failed, no run starts, and no member after the failed one is started: only those before it,
+    // which the outcome needs, are finished. The plan names every file once, so no two threads
+    // write the same file.
+    constexpr std::uint64_t SMALL_MEMBER = 65536;
+    constexpr std::uint64_t RUN_BYTES = 1 << 20;
+    constexpr std::size_t RUN_MEMBERS = 64;
+    constexpr std::size_t NO_FAILURE = std::numeric_limits<std::size_t>::max();
     struct Outcome {
-        bool finished = false;
         std::exception_ptr failure;
+        std::atomic<bool> finished{false};  // set once the failure (or none) is in place
     };
     std::vector<Outcome> outcomes(members.size());
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t next = 0;
-    bool stop = false;
+    std::atomic<std::size_t> awaited{0};  // the member whose outcome this thread waits for
+    std::atomic<std::size_t> first_failure{NO_FAILURE};
+    std::atomic<bool> abandoned{false};  // this thread has stopped waiting
+    std::exception_ptr payload_failure;  // a view of the archive that is not the planned one
+    std::atomic<bool> payload_failed{false};
 
-    const auto take = [&]() -> std::optional<std::size_t> {
+    const auto bytes_to_write = [&](std::size_t index) -> std::uint64_t {
+        return members[index].action == MemberAction::write ? members[index].member.size : 0;
+    };
+    // The next run of members, [first, last): one member, or several small ones.
+    const auto take = [&]() -> std::optional<std::pair<std::size_t, std::size_t>> {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (stop || next >= members.size()) {
+        if (abandoned || payload_failed || first_failure != NO_FAILURE || next >= members.size()) {
             return std::nullopt;
         }
-        return next++;
+        const std::size_t first = next;
+        std::uint64_t bytes = bytes_to_write(next++);
+        if (bytes < SMALL_MEMBER) {
+            while (next < members.size() && next - first < RUN_MEMBERS &&
+                   bytes_to_write(next) < SMALL_MEMBER &&
+                   bytes + bytes_to_write(next) <= RUN_BYTES) {
+                bytes += bytes_to_write(next++);
+            }
+        }
+        return std::pair{first, next};
+    };
+    // Each outcome is recorded as soon as its member is done, without a lock. This thread is
+    // woken when the member it waits for is done and ends a run (a member of its own included),
+    // or when a member failed; within a run it looks again after a short while. (It announces
+    // the member it waits for before it looks at the outcome, and a worker sets the outcome
+    // before it looks at that announcement: one of the two sees the other.)
+    const auto record = [&](std::size_t index, bool run_end, std::exception_ptr failure) {
+        const bool failed = failure != nullptr;
+        outcomes[index].failure = std::move(failure);
+        outcomes[index].finished = true;
+        if ((awaited == index && run_end) || failed) {
+            // Taken once that thread is waiting: it holds the lock until then.
+            { const std::lock_guard<std::mutex> lock(mutex); }
+            finished.notify_one();
+        }
     };
     const auto work = [&](zip_t* view) {
-        std::vector<char> buffer(CHUNK_SIZE);
-        while (const std::optional<std::size_t> index = take()) {
-            std::exception_ptr failure;
-            try {
-                place_member(view, *index, members[*index], buffer);
-            } catch (...) {
-                failure = std::current_exception();
+        Unpacker unpacker;
+        while (const auto run = take()) {
+            const auto [first, last] = *run;
+            for (std::size_t index = first;
+                 index < last && !abandoned && !payload_failed && index < first_failure; ++index) {
+                try {
+                    place_member(view, index, members[index], unpacker);
+                    record(index, index + 1 == last, nullptr);
+                } catch (...) {
+                    std::size_t known = first_failure;
+                    while (index < known && !first_failure.compare_exchange_weak(known, index)) {
+                    }
+                    record(index, true, std::current_exception());
+                    break;
+                }
             }
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                outcomes[*index] = {true, failure};
-                stop = stop || failure != nullptr;
-            }
-            finished.notify_all();
         }
     };
 
-    // The other threads open the archive again by its name, and whatever lies there now must
-    // be the archive the plan was made from, member for member.
-    std::vector<Archive> views;
-    for (unsigned i = 1; i < workers; ++i) {
-        views.push_back(open_archive(plan.location));
-        const std::vector<ZipMember> listed = list_members(views.back().get());
-        const bool same = std::equal(listed.begin(), listed.end(), members.begin(), members.end(),
-                                     [](const ZipMember& now, const PlannedMember& planned) {
-                                         return now == planned.member;
-                                     });
-        if (!same) {
-            throw ZipFailure("The installer payload " + plan.location.file +
-                             " changed while it was being installed. Run the installer again.");
-        }
-    }
-    std::vector<std::thread> threads;
-    struct Joiner {
-        std::mutex& mutex;
-        bool& stop;
-        std::vector<std::thread>& threads;
-        ~Joiner() {
+    // Each further thread opens its view of the archive itself, while the first is at work
+    // already (reading a large archive's directory takes a while). Whatever lies at the
+    // payload's name now must be the archive the plan was made from, member for member: a view
+    // that cannot be opened, or that lists other members, stops the extraction.
+    const auto open_and_work = [&]() {
+        Archive view;
+        try {
+            view = open_archive(plan.location);
+            const std::vector<ZipMember> listed = list_members(view.get());
+            const bool same =
+                std::equal(listed.begin(), listed.end(), members.begin(), members.end(),
+                           [](const ZipMember& now, const PlannedMember& planned) {
+                               return now == planned.member;
+                           });
+            if (!same) {
+                throw ZipFailure("The installer payload " + plan.location.file +
+                                 " changed while it was being installed. Run the installer again.");
+            }
+        } catch (...) {
             {
                 const std::lock_guard<std::mutex> lock(mutex);
-                stop = true;
+                if (!payload_failed) {
+                    payload_failure = std::current_exception();
+                    payload_failed = true;
+                }
             }
+            finished.notify_all();
+            return;
+        }
+        work(view.get());
+    };
+    std::vector<std::thread> threads;
+    struct Joiner {
+        std::atomic<bool>& abandoned;
+        std::vector<std::thread>& threads;
+        ~Joiner() {
+            abandoned = true;
             for (std::thread& thread : threads) {
                 thread.join();
             }
         }
-    } joiner{mutex, stop, threads};
+    } joiner{abandoned, threads};
     threads.emplace_back(work, plan.archive.get());
-    for (Archive& view : views) {
-        threads.emplace_back(work, view.get());
+    for (unsigned i = 1; i < workers; ++i) {
+        threads.emplace_back(open_and_work);
     }
 
-    for (std::size_t index = 0; index < members.size(); ++index) {
-        std::exception_ptr failure;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return outcomes[index].finished; });
-            failure = outcomes[index].failure;
+    // This thread takes the outcomes that are in, in order, and then waits for the next one,
+    // at most a short while: small members are done many at a time, and the progress follows
+    // them without a wake-up for each.
+    constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(20);
+    for (std::size_t index = 0; index < members.size();) {
+        if (payload_failed) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            std::rethrow_exception(payload_failure);
         }
-        if (failure) {
-            std::rethrow_exception(failure);
+        if (outcomes[index].finished) {
+            if (outcomes[index].failure) {
+                std::rethrow_exception(outcomes[index].failure);
+            }
+            count(index++);
+            continue;
         }
-        count(index);
+        std::unique_lock<std::mutex> lock(mutex);
+        awaited = index;
+        finished.wait_for(lock, PROGRESS_INTERVAL,
+                          [&] { return outcomes[index].finished.load() || payload_failed.load(); });
+    }
+    // Every member is in place; a view that was not the planned archive still fails the whole,
+    // however late it was found.
+    abandoned = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    threads.clear();
+    if (payload_failed) {
+        std::rethrow_exception(payload_failure);
     }
 }
 

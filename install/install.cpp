@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "install/identity.h"
@@ -70,8 +71,8 @@ std::vector<std::string> local_state_files(const std::string& target) {
 
 // Refuses a volume that has less room than the installation adds to it: the files to write, the
 // root-level copies, the marker file and the uninstaller copy, each counted as what it adds over
-// the file it replaces.
-void check_free_space(const std::string& target, const ExtractionPlan& plan) {
+// the file it replaces. Returns the room that is left besides.
+std::uint64_t check_free_space(const std::string& target, const ExtractionPlan& plan) {
     const VolumeSpace space = volume_space(target);
     std::uint64_t needed = added_bytes(plan, space.cluster_size);
     for (const auto& [source_layout, name] : ROOT_COPIES) {
@@ -102,6 +103,22 @@ void check_free_space(const std::string& target, const ExtractionPlan& plan) {
     if (needed > space.available) {
         throw InstallerError(not_enough_space_message(space.volume, needed, space.available));
     }
+    return space.available - needed;
+}
+
+// Copies made out of sight take their whole size until they replace the files at their names:
+// they are made so only where the volume has that much room and this much more besides.
+constexpr std::uint64_t SIDE_COPY_MARGIN = 16 * MEGABYTE;
+
+// The size of the root-level copies once the payload is unpacked.
+std::uint64_t root_copies_size(const std::string& target, const ExtractionPlan& plan) {
+    std::uint64_t total = 0;
+    for (const auto& [source_layout, name] : ROOT_COPIES) {
+        const std::optional<std::uint64_t> size =
+            planned_size(plan, layout_components(source_layout));
+        total += size ? *size : file_size_or_zero(target_path(target, source_layout));
+    }
+    return total;
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) {
@@ -156,12 +173,16 @@ void check_path_lengths(const std::string& target, const ExtractionPlan& plan) {
         }
     }
     const std::string* longest = &paths.front();
+    std::size_t length = utf16_length(*longest);
     for (const std::string& path : paths) {
-        if (utf16_length(path) > utf16_length(*longest)) {
-            longest = &path;
+        // A path no longer in bytes than the longest so far is no longer in characters either.
+        if (path.size() > length) {
+            if (const std::size_t characters = utf16_length(path); characters > length) {
+                longest = &path;
+                length = characters;
+            }
         }
     }
-    const std::size_t length = utf16_length(*longest);
     if (length > MAX_INSTALL_PATH) {
         throw InstallerError(
             "The folder's path is too long for Windows: the installation would "
@@ -183,14 +204,38 @@ void cleanup_local_state(const std::string& target) noexcept {
 }
 
 void ensure_root_compatibility_exes(const std::string& target) {
+    // Where the volume has room for all of them at once, the copies are made side by side, each
+    // out of sight until it is placed, and placed in order: a copy that fails leaves the ones
+    // after it unmade, as copying them one after the other would.
+    std::uint64_t whole = 0;
+    for (const auto& [source_layout, name] : ROOT_COPIES) {
+        whole += file_size_or_zero(target_path(target, source_layout));
+    }
+    bool side_by_side = false;
+    try {
+        side_by_side = volume_space(target).available >= whole + SIDE_COPY_MARGIN;
+    } catch (const std::system_error&) {
+        // Unknown room: one copy after the other, each over its file.
+    }
+    std::vector<std::unique_ptr<PreparedCopy>> copies;
     for (const auto& [source_layout, name] : ROOT_COPIES) {
         const std::string source = target_path(target, source_layout);
-        if (!path_exists(source)) {
+        copies.push_back(path_exists(source) && side_by_side
+                             ? std::make_unique<PreparedCopy>(source, target_path(target, name))
+                             : nullptr);
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const std::string source = target_path(target, ROOT_COPIES[i].first);
+        if (!copies[i] && !path_exists(source)) {
             continue;
         }
-        const std::string destination = target_path(target, name);
+        const std::string destination = target_path(target, ROOT_COPIES[i].second);
         try {
-            copy_file_with_times(source, destination);
+            if (copies[i]) {
+                copies[i]->place();
+            } else {
+                copy_file_with_times(source, destination);
+            }
         } catch (const std::system_error& failure) {
             if (!is_access_denied(failure.code())) {
                 throw;
@@ -200,18 +245,64 @@ void ensure_root_compatibility_exes(const std::string& target) {
     }
 }
 
-void install_uninstaller(const std::string& target) {
-    const std::string source = resolve_path(self_executable_path());
-    const std::string destination = target_path(target, UNINSTALL_EXE_NAME);
+namespace {
+
+// Where the uninstaller copy comes from and goes to.
+struct UninstallerCopy {
+    std::string source;
+    std::string destination;
     // Started from the copy itself: nothing to copy. A link at the copy's name that leads to the
     // installer is no copy, though: the uninstall entry would die with the file it leads to.
-    if (!is_link(destination) && equals_ignoring_case(source, resolve_path(destination))) {
+    bool in_place = false;
+};
+
+UninstallerCopy uninstaller_copy(const std::string& target) {
+    UninstallerCopy copy;
+    copy.source = resolve_path(self_executable_path());
+    copy.destination = target_path(target, UNINSTALL_EXE_NAME);
+    copy.in_place = !is_link(copy.destination) &&
+                    equals_ignoring_case(copy.source, resolve_path(copy.destination));
+    return copy;
+}
+
+// Starts making the uninstaller copy out of sight, unless there is nothing to copy, the
+// installer cannot name its own file (which its step then reports), or the room that the
+// installation leaves (*spare*) would not hold it and the root-level copies (*root_copies*) made
+// side by side.
+std::unique_ptr<PreparedCopy> prepare_uninstaller(const std::string& target, std::uint64_t spare,
+                                                  std::uint64_t root_copies) {
+    try {
+        const UninstallerCopy copy = uninstaller_copy(target);
+        if (copy.in_place ||
+            spare < file_size_or_zero(copy.source) + root_copies + SIDE_COPY_MARGIN) {
+            return nullptr;
+        }
+        return std::make_unique<PreparedCopy>(copy.source, copy.destination);
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+}
+
+// Places the uninstaller copy: the one *prepared* ahead of time when there is one.
+void place_uninstaller(const std::string& target, PreparedCopy* prepared) {
+    const UninstallerCopy copy = uninstaller_copy(target);
+    if (copy.in_place) {
         return;
     }
-    copy_file_with_times(source, destination);
+    if (prepared != nullptr) {
+        prepared->place();
+    } else {
+        copy_file_with_times(copy.source, copy.destination);
+    }
     // A downloaded installer carries the mark of the web, and the copy with it: the uninstall
     // entry's program would then be questioned at each start.
-    remove_download_mark(destination);
+    remove_download_mark(copy.destination);
+}
+
+}  // namespace
+
+void install_uninstaller(const std::string& target) {
+    place_uninstaller(target, nullptr);
 }
 
 std::string perform_install(const std::string& requested, const std::string& payload_zip,
@@ -227,7 +318,11 @@ std::string perform_install(const std::string& requested, const std::string& pay
     const ExtractionPlan plan =
         plan_extraction(payload_archive(payload_zip), target, local_state_files(target));
     check_path_lengths(target, plan);
-    check_free_space(target, plan);
+    const std::uint64_t spare = check_free_space(target, plan);
+    // The uninstaller copy is made while the payload is unpacked, out of sight: it takes its name
+    // at its step of the sequence, and a failure before that leaves nothing of it.
+    const std::unique_ptr<PreparedCopy> uninstaller =
+        prepare_uninstaller(target, spare, root_copies_size(target, plan));
     cleanup_local_state(target);
     extract_planned(plan, progress);
     ensure_root_compatibility_exes(target);
@@ -257,7 +352,7 @@ std::string perform_install(const std::string& requested, const std::string& pay
 
     create_directories(target_path(target, CONFIG_DIR));
     write_text_file(target_path(target, INSTALL_LOCATION_FILE), target);
-    install_uninstaller(target);
+    place_uninstaller(target, uninstaller.get());
     register_uninstall_entry(target);
     return target;
 }

@@ -1,13 +1,12 @@
 #include "install/package.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <map>
 #include <vector>
 
 #include "install/extract.h"
 #include "install/locations.h"
+#include "install/member_data.h"
 #include "system/error.h"
 #include "system/files.h"
 
@@ -68,17 +67,17 @@ void verify_package(const std::string& file, const PackageLayout& layout) {
     InputFile input(file);
     input.seek(layout.carried.offset);
     std::vector<unsigned char> buffer(CHUNK_SIZE);
-    uLong crc = 0;
+    std::uint32_t crc = 0;
     for (std::uint64_t left = layout.carried.size; left > 0;) {
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
         if (!read_exactly(input, buffer.data(), wanted)) {
             damaged();
         }
-        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(wanted));
+        crc = crc32_update(crc, buffer.data(), wanted);
         left -= wanted;
     }
-    if ((crc & 0xFFFFFFFFu) != layout.carried_crc32) {
+    if (crc != layout.carried_crc32) {
         damaged();
     }
 }

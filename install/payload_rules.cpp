@@ -39,14 +39,19 @@ std::string shown(std::string_view text) {
                          "\" " + why + ".");
 }
 
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
+// Whether *text* equals *upper* (in capitals) without regard to the case of ASCII letters.
+bool equals_upper(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c =
+            text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+        if (c != upper[i]) {
+            return false;
         }
     }
-    return out;
+    return true;
 }
 
 // Whether *base* (a name without what follows its first dot) names a device on Windows.
@@ -55,16 +60,16 @@ bool is_device_name(std::string_view base) {
     while (!base.empty() && base.back() == ' ') {
         base.remove_suffix(1);
     }
-    const std::string upper = ascii_upper(base);
     for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-        if (upper == device) {
+        if (equals_upper(base, device)) {
             return true;
         }
     }
-    if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) {
+    if (base.size() < 4 ||
+        (!equals_upper(base.substr(0, 3), "COM") && !equals_upper(base.substr(0, 3), "LPT"))) {
         return false;
     }
-    const std::string_view digit = std::string_view(upper).substr(3);
+    const std::string_view digit = base.substr(3);
     if (digit.size() == 1) {
         return digit[0] >= '1' && digit[0] <= '9';
     }
@@ -75,24 +80,24 @@ bool is_device_name(std::string_view base) {
 }  // namespace
 
 std::string windows_name_problem(std::string_view component) {
-    const std::string quoted = "\"" + shown(component) + "\"";
+    const auto quoted = [component] { return "\"" + shown(component) + "\""; };
     for (const char c : component) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20) {
-            return quoted + " contains a control character";
+            return quoted() + " contains a control character";
         }
         if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
-            return quoted + " contains the character \"" + std::string(1, c) + "\"";
+            return quoted() + " contains the character \"" + std::string(1, c) + "\"";
         }
     }
     if (!component.empty() && component.back() == '.') {
-        return quoted + " ends with a dot";
+        return quoted() + " ends with a dot";
     }
     if (!component.empty() && component.back() == ' ') {
-        return quoted + " ends with a space";
+        return quoted() + " ends with a space";
     }
     if (is_device_name(component.substr(0, component.find('.')))) {
-        return quoted + " is the name of a device";
+        return quoted() + " is the name of a device";
     }
     return {};
 }
@@ -176,7 +181,8 @@ std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members
     placements.reserve(members.size());
     std::unordered_map<std::string, std::size_t> last_file_at;
     for (const ZipMember& member : members) {
-        MemberPlacement placement{member_relative_components(member.name), false};
+        MemberPlacement placement{member_relative_components(member.name), false, {}};
+        placement.identity = file_identity(placement.components);
         if (!member.is_directory && !placement.components.empty()) {
             if (member.encryption != ZIP_NOT_ENCRYPTED) {
                 refuse_method(member.name, "is encrypted with " +
@@ -189,7 +195,7 @@ std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members
                                                "; only stored and deflated entries can be read");
             }
             const auto [at, added] =
-                last_file_at.try_emplace(file_identity(placement.components), placements.size());
+                last_file_at.try_emplace(placement.identity, placements.size());
             if (!added) {
                 placements[at->second].superseded = true;
                 at->second = placements.size();

@@ -49,6 +49,7 @@ std::string encryption_method_name(std::uint16_t method);
 struct MemberPlacement {
     std::vector<std::string> components;  // below the installation folder; empty: nowhere
     bool superseded = false;              // a later member lands on the same file, and wins
+    std::string identity;                 // file_identity of the components
 };
 
 // Where each member of *members* (in archive order) lands. Throws InstallerError naming the

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config git
-    zlib1g-dev libzip-dev nlohmann-json3-dev tk8.6-dev tcl8.6
+    zlib1g-dev libzip-dev libisal-dev nlohmann-json3-dev tk8.6-dev tcl8.6
     libgtest-dev googletest
     xvfb xauth x11-utils imagemagick xdotool
     wine wine64 g++-mingw-w64-x86-64-posix

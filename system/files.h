@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,9 +49,10 @@ void remove_tree_best_effort(const std::string& path) noexcept;
 
 // How a file is opened for writing.
 enum class WriteMode {
-    // An existing file is rewritten from its start. An entry that shares its data with another
-    // name (a symbolic link or other reparse point, a file with several hard links) is replaced
-    // as an entry instead: removed, then created anew, so what it leads to is never changed.
+    // An existing file is rewritten from its start and ends where the new contents end. An entry
+    // that shares its data with another name (a symbolic link or other reparse point, a file
+    // with several hard links) is replaced as an entry instead: removed, then created anew, so
+    // what it leads to is never changed.
     rewrite,
     // Whatever entry lies at the path is removed as an entry first (never followed), and the
     // file is created new; the creation fails if another entry appears there meanwhile.
@@ -70,6 +72,32 @@ std::string read_text_file(const std::string& path);
 // source itself among them) is replaced as an entry, so the copy never empties its own source.
 // A destination that is the very file the source leads to already holds it: nothing is written.
 void copy_file_with_times(const std::string& source, const std::string& destination);
+
+// A copy of a file that copy_file_with_times will place later, made ahead of that moment and out
+// of sight: while it is made, no entry of any folder changes, and a copy that is never placed
+// leaves nothing behind. Placing it then gives the finished copy its name. Where the system
+// cannot hold an unnamed file in the folder, where an ordinary file at the name is cheaper to
+// write over when the time comes, or where making the copy failed, placing it copies then.
+class PreparedCopy {
+  public:
+    // Starts copying *source*, with its modification time and attributes, into an unnamed file
+    // of the folder of *destination*, on a thread of its own. Nothing fails here.
+    PreparedCopy(const std::string& source, const std::string& destination);
+    // Waits for the copy and discards it unless it was placed.
+    ~PreparedCopy();
+    PreparedCopy(const PreparedCopy&) = delete;
+    PreparedCopy& operator=(const PreparedCopy&) = delete;
+
+    // Puts the copy at the destination with the outcome and the failures of
+    // copy_file_with_times(source, destination) at this moment: a destination that copying
+    // could not write, or that is the source itself, is left to copy_file_with_times; one that
+    // it would write over, or replace as an entry, is replaced by the finished copy at once.
+    void place();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Removes the mark that the file at *path* came from another computer (the Zone.Identifier
 // stream that a browser puts on a download and that copying carries along), so that Windows does
@@ -112,12 +140,15 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(const void* data, std::size_t size);
-    // Closes the file, reporting a failure to flush it; the destructor closes silently.
+    // Ends the file where the written contents end and closes it, reporting a failure to do so;
+    // the destructor closes silently.
     void close();
 
   private:
     std::string path_;
     std::intptr_t handle_;
+    std::uint64_t written_ = 0;   // bytes written so far
+    std::uint64_t previous_ = 0;  // the size of the file that was there, where it is kept
 };
 
 }  // namespace zv

@@ -1,9 +1,12 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "system/error.h"
@@ -54,7 +57,19 @@ constexpr int SAME_FILE_AS_SOURCE = -2;
 // than opened, so nothing is written through to data that other names share. When *source* is
 // given and the destination turns out to be the very file it describes (only possible when the
 // source is reached through a link), nothing is changed and SAME_FILE_AS_SOURCE is returned.
-int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* source) {
+//
+// An existing file is not truncated: the new contents overwrite it from the start, and the
+// writer cuts off what is left beyond their end once it is done (*previous* receives the file's
+// size). ext4 writes a file that was truncated to nothing out to the disk as soon as it is
+// closed, which makes rewriting a file several times slower than writing over it.
+int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* source,
+                     std::uint64_t& previous) {
+    previous = 0;
+    // Most files are new: created at once, without looking first.
+    int fd = create_new(path, mode);
+    if (fd >= 0 || errno != EEXIST) {
+        return fd;
+    }
     // An entry that shares its data is replaced without being opened: opening a running program
     // for writing fails ("text file busy"), although another of its names may well be replaced.
     struct stat entry {};
@@ -62,9 +77,9 @@ int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* so
         (S_ISLNK(entry.st_mode) || (S_ISREG(entry.st_mode) && entry.st_nlink > 1))) {
         return remove_entry(path) ? create_new(path, mode) : -1;
     }
-    // Neither following a link at the name nor truncating yet: what lies there is looked at again
+    // Neither following a link at the name nor truncating: what lies there is looked at again
     // once it is open, as it may have changed meanwhile.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
         struct stat info {};
         if (::fstat(fd, &info) != 0) {
@@ -80,11 +95,8 @@ int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* so
                 ::close(fd);
                 return SAME_FILE_AS_SOURCE;
             }
-            if (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-                const int error = errno;
-                ::close(fd);
-                errno = error;
-                return -1;
+            if (S_ISREG(info.st_mode)) {
+                previous = static_cast<std::uint64_t>(info.st_size);
             }
             return fd;
         }
@@ -96,6 +108,11 @@ int open_for_rewrite(const std::string& path, mode_t mode, const struct stat* so
         return -1;
     }
     return create_new(path, mode);
+}
+
+// Cuts off what is left of a file's earlier contents beyond the *size* bytes just written.
+bool end_at(int fd, std::uint64_t size, std::uint64_t previous) {
+    return previous <= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
 void write_all(int fd, const char* data, std::size_t size, const std::string& path) {
@@ -157,7 +174,7 @@ OutputFile::OutputFile(const std::string& path, WriteMode mode) : path_(path), h
     if (mode == WriteMode::create_new) {
         handle_ = remove_entry(path) ? create_new(path, 0666) : -1;
     } else {
-        handle_ = open_for_rewrite(path, 0666, nullptr);
+        handle_ = open_for_rewrite(path, 0666, nullptr, previous_);
     }
     if (handle_ < 0) {
         fail("Cannot write " + path);
@@ -172,12 +189,18 @@ OutputFile::~OutputFile() {
 
 void OutputFile::write(const void* data, std::size_t size) {
     write_all(fd_of(handle_), static_cast<const char*>(data), size, path_);
+    written_ += size;
 }
 
 void OutputFile::close() {
     const int fd = fd_of(handle_);
     handle_ = -1;
-    if (::close(fd) != 0) {
+    const bool ended = end_at(fd, written_, previous_);
+    const int error = errno;
+    if (::close(fd) != 0 || !ended) {
+        if (!ended) {
+            errno = error;
+        }
         fail("Cannot write " + path_);
     }
 }
@@ -186,27 +209,15 @@ void remove_download_mark(const std::string&) {
     // Only Windows marks downloaded files.
 }
 
-void copy_file_with_times(const std::string& source, const std::string& destination) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        fail("Cannot read " + source);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } in_closer{in};
-    struct stat info {};
-    if (::fstat(in, &info) != 0) {
-        fail("Cannot read " + source);
-    }
-    const int out = open_for_rewrite(destination, 0600, &info);
-    if (out == SAME_FILE_AS_SOURCE) {
-        return;
-    }
-    if (out < 0) {
-        fail("Cannot write " + destination);
-    }
-    Closer out_closer{out};
+namespace {
+
+// Which side of a copy failed.
+enum class CopyFault { none, reading, writing };
+
+// Copies *in* from its start into *out* from its start, then gives *out* the times and the
+// permissions of *info* (the source's) and ends it where the copy ends (*previous*: the size it
+// had). errno tells why a copy failed.
+CopyFault copy_contents(int in, int out, const struct stat& info, std::uint64_t previous) {
     // The kernel copies without a round trip through this process where it can.
     std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
     while (left > 0) {
@@ -227,21 +238,169 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
                 continue;
             }
             if (n < 0) {
-                fail("Cannot read " + source);
+                return CopyFault::reading;
             }
             if (n == 0) {
                 break;
             }
-            write_all(out, buffer.data(), static_cast<std::size_t>(n), destination);
+            for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
+                const ssize_t written = ::write(out, buffer.data() + done, n - done);
+                if (written < 0 && errno != EINTR) {
+                    return CopyFault::writing;
+                }
+                done += written > 0 ? static_cast<std::size_t>(written) : 0;
+            }
         }
     }
     const timespec times[2] = {info.st_atim, info.st_mtim};
-    if (::fchmod(out, info.st_mode & 07777) != 0 || ::futimens(out, times) != 0) {
+    const off_t copied = ::lseek(out, 0, SEEK_CUR);
+    if (copied < 0 || !end_at(out, static_cast<std::uint64_t>(copied), previous) ||
+        ::fchmod(out, info.st_mode & 07777) != 0 || ::futimens(out, times) != 0) {
+        return CopyFault::writing;
+    }
+    return CopyFault::none;
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+}  // namespace
+
+void copy_file_with_times(const std::string& source, const std::string& destination) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        fail("Cannot read " + source);
+    }
+    const FileCloser in_closer{in};
+    struct stat info {};
+    if (::fstat(in, &info) != 0) {
+        fail("Cannot read " + source);
+    }
+    std::uint64_t previous = 0;
+    const int out = open_for_rewrite(destination, 0600, &info, previous);
+    if (out == SAME_FILE_AS_SOURCE) {
+        return;
+    }
+    if (out < 0) {
         fail("Cannot write " + destination);
+    }
+    FileCloser out_closer{out};
+    switch (copy_contents(in, out, info, previous)) {
+        case CopyFault::reading:
+            fail("Cannot read " + source);
+        case CopyFault::writing:
+            fail("Cannot write " + destination);
+        case CopyFault::none:
+            break;
     }
     out_closer.fd = -1;
     if (::close(out) != 0) {
         fail("Cannot write " + destination);
+    }
+}
+
+// The copy is made in an unnamed file of the folder (O_TMPFILE), which the system discards when
+// it is closed unless it was given a name first.
+struct PreparedCopy::State {
+    std::string source;
+    std::string destination;
+    struct stat source_info {};
+    int copy = -1;  // the unnamed file, once the copy in it is complete
+    std::thread maker;
+};
+
+PreparedCopy::PreparedCopy(const std::string& source, const std::string& destination)
+    : state_(std::make_unique<State>()) {
+    state_->source = source;
+    state_->destination = destination;
+    // An ordinary file at the name is written over when the copy is placed: its blocks are used
+    // again, where replacing it would free them and take new ones.
+    struct stat entry {};
+    if (::lstat(destination.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
+        entry.st_nlink == 1) {
+        return;
+    }
+    State& state = *state_;
+    try {
+        state.maker = std::thread([&state] {
+            const int in = ::open(state.source.c_str(), O_RDONLY | O_CLOEXEC);
+            const FileCloser in_closer{in};
+            if (in < 0 || ::fstat(in, &state.source_info) != 0) {
+                return;
+            }
+            const std::string folder = fs::path(state.destination).parent_path().string();
+            const int out = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (out < 0) {
+                return;
+            }
+            if (copy_contents(in, out, state.source_info, 0) == CopyFault::none) {
+                state.copy = out;
+            } else {
+                ::close(out);
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to make it ahead: placing it copies.
+    }
+}
+
+PreparedCopy::~PreparedCopy() {
+    if (state_->maker.joinable()) {
+        state_->maker.join();
+    }
+    if (state_->copy >= 0) {
+        ::close(state_->copy);
+    }
+}
+
+void PreparedCopy::place() {
+    State& state = *state_;
+    const std::string& destination = state.destination;
+    if (state.maker.joinable()) {
+        state.maker.join();
+    }
+    const FileCloser copy{std::exchange(state.copy, -1)};
+    if (copy.fd < 0) {
+        copy_file_with_times(state.source, destination);
+        return;
+    }
+    // What copying would do with the entry at the destination, and whether it would succeed.
+    struct stat entry {};
+    bool replace = false;
+    if (::lstat(destination.c_str(), &entry) != 0) {
+        replace = false;  // nothing there (or nothing that can be looked at): named, or copied
+    } else if (S_ISLNK(entry.st_mode) || (S_ISREG(entry.st_mode) && entry.st_nlink > 1)) {
+        replace = true;  // copying replaces the entry itself, without opening it
+    } else if (S_ISREG(entry.st_mode)) {
+        // Copying would write over this file: only if it may be opened for writing (a running
+        // program or a read-only file may not), and only if it is not the source itself.
+        const FileCloser probe{::open(destination.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+        struct stat opened {};
+        if (probe.fd < 0 || ::fstat(probe.fd, &opened) != 0 ||
+            (opened.st_dev == state.source_info.st_dev &&
+             opened.st_ino == state.source_info.st_ino)) {
+            copy_file_with_times(state.source, destination);
+            return;
+        }
+        replace = true;
+    } else {
+        copy_file_with_times(state.source, destination);  // a folder or the like: it fails there
+        return;
+    }
+    // An entry to replace goes first, then the copy takes the name: the unnamed file is given it
+    // through its entry in /proc, as linkat allows. (Renaming a named copy over the entry would
+    // have ext4 write the copy out to the disk there and then, as it does for any file renamed
+    // over another.)
+    const std::string handle = "/proc/self/fd/" + std::to_string(copy.fd);
+    if ((replace && !remove_entry(destination)) ||
+        ::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        copy_file_with_times(state.source, destination);
     }
 }
 
@@ -293,23 +452,60 @@ std::vector<std::string> list_directory(const std::string& folder) {
     return names;
 }
 
-std::optional<std::uint64_t> tree_size(const std::string& folder) {
-    std::uint64_t total = 0;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(fs_path(folder), ec);
-    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const fs::file_status status = it->symlink_status(ec);
-        if (ec) {
-            return std::nullopt;
+namespace {
+
+// Adds the sizes of the files below the folder open at *folder* (a descriptor, taken over) to
+// *total*, links neither counted nor followed; false when any of it cannot be read. Names are
+// looked up in the folder they are in, never along a whole path again.
+bool add_sizes_below(int folder, std::uint64_t& total) {
+    DIR* listing = ::fdopendir(folder);
+    if (listing == nullptr) {
+        ::close(folder);
+        return false;
+    }
+    bool readable = true;
+    std::vector<std::string> folders;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
         }
-        if (fs::is_regular_file(status)) {
-            total += it->file_size(ec);
-            if (ec) {
-                return std::nullopt;
+        if (entry->d_type == DT_DIR) {
+            folders.emplace_back(name);
+        } else if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                readable = false;
+                break;
+            }
+            if (S_ISREG(info.st_mode)) {
+                total += static_cast<std::uint64_t>(info.st_size);
+            } else if (S_ISDIR(info.st_mode)) {
+                folders.emplace_back(name);
             }
         }
+        errno = 0;
     }
-    if (ec) {
+    readable = readable && errno == 0;
+    for (const std::string& name : folders) {
+        if (!readable) {
+            break;
+        }
+        const int inner = ::openat(::dirfd(listing), name.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        readable = inner >= 0 && add_sizes_below(inner, total);
+    }
+    ::closedir(listing);
+    return readable;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> tree_size(const std::string& folder) {
+    const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::uint64_t total = 0;
+    if (top < 0 || !add_sizes_below(top, total)) {
         return std::nullopt;
     }
     return total;
@@ -327,11 +523,10 @@ struct Mount {
     bool operator==(const Mount&) const = default;
 };
 
-// The entry itself (a link is not followed), its kind and its mount; false when it cannot be
-// examined.
-bool examine(const fs::path& path, struct statx& info, Mount& mount) {
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &info) !=
-        0) {
+// The entry *name* of the folder *parent* (a descriptor, or AT_FDCWD) itself (a link is not
+// followed), its kind and its mount; false when it cannot be examined.
+bool examine(int parent, const char* name, struct statx& info, Mount& mount) {
+    if (::statx(parent, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &info) != 0) {
         return false;
     }
     mount.device = (std::uint64_t{info.stx_dev_major} << 32) | info.stx_dev_minor;
@@ -339,34 +534,55 @@ bool examine(const fs::path& path, struct statx& info, Mount& mount) {
     return true;
 }
 
-void remove_tree_at(const fs::path& path, const Mount& top) noexcept {
+// Removes the entry *name* of the folder *parent*, a folder with everything in it first. *type* is
+// what the folder's listing tells of it (DT_UNKNOWN: nothing). Names are looked up in the folder
+// they are in, never along a whole path again.
+void remove_tree_at(int parent, const char* name, unsigned char type, const Mount& top) noexcept {
+    if (type != DT_DIR && type != DT_UNKNOWN) {
+        // A file or a link, removed itself; one that something is mounted on refuses (EBUSY).
+        ::unlinkat(parent, name, 0);
+        return;
+    }
     struct statx info {};
     Mount mount;
-    if (!examine(path, info, mount) || mount != top) {
+    if (!examine(parent, name, info, mount) || mount != top) {
         return;  // gone, or something mounted here: neither entered nor removed
     }
     // A link's own kind is never that of a folder: it is removed, not descended into.
-    std::error_code ec;
-    if (S_ISDIR(info.stx_mode)) {
-        std::vector<fs::path> children;
-        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-            children.push_back(it->path());
-        }
-        for (const fs::path& child : children) {
-            remove_tree_at(child, top);
+    if (!S_ISDIR(info.stx_mode)) {
+        ::unlinkat(parent, name, 0);
+        return;
+    }
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        DIR* listing = ::fdopendir(folder);
+        if (listing == nullptr) {
+            ::close(folder);
+        } else {
+            // The whole listing first: a folder read while its entries go may skip some.
+            std::vector<std::pair<std::string, unsigned char>> children;
+            while (const dirent* child = ::readdir(listing)) {
+                const std::string_view child_name = child->d_name;
+                if (child_name != "." && child_name != "..") {
+                    children.emplace_back(child_name, child->d_type);
+                }
+            }
+            for (const auto& [child_name, child_type] : children) {
+                remove_tree_at(folder, child_name.c_str(), child_type, top);
+            }
+            ::closedir(listing);
         }
     }
-    fs::remove(path, ec);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 }  // namespace
 
 void remove_tree_best_effort(const std::string& path) noexcept {
-    const fs::path top = fs_path(path);
     struct statx info {};
     Mount mount;
-    if (examine(top, info, mount)) {
-        remove_tree_at(top, mount);
+    if (examine(AT_FDCWD, path.c_str(), info, mount)) {
+        remove_tree_at(AT_FDCWD, path.c_str(), DT_UNKNOWN, mount);
     }
 }
 

@@ -337,6 +337,18 @@ std::uint64_t InputFile::size() const {
 
 OutputFile::OutputFile(const std::string& path, WriteMode mode) : path_(path), handle_(0) {
     const std::wstring full = win32_path(path);
+    if (mode == WriteMode::rewrite) {
+        // Most files are new: created at once, without looking first.
+        HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            return;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            fail("Cannot write " + path);
+        }
+    }
     DWORD disposition = CREATE_ALWAYS;
     if (mode == WriteMode::create_new) {
         const DWORD attributes = GetFileAttributesW(full.c_str());
@@ -409,6 +421,25 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
         fail("Cannot copy " + source + " to " + destination);
     }
+}
+
+// Here the copy is made when it is placed: CopyFileW copies as fast as anything this process
+// could do ahead of time.
+struct PreparedCopy::State {
+    std::string source;
+    std::string destination;
+};
+
+PreparedCopy::PreparedCopy(const std::string& source, const std::string& destination)
+    : state_(std::make_unique<State>()) {
+    state_->source = source;
+    state_->destination = destination;
+}
+
+PreparedCopy::~PreparedCopy() = default;
+
+void PreparedCopy::place() {
+    copy_file_with_times(state_->source, state_->destination);
 }
 
 void remove_download_mark(const std::string& path) {

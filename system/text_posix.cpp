@@ -23,7 +23,9 @@ std::string to_lower(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for_each_code_point(text, [&out](char32_t c, std::string_view raw) {
-        if (c == invalid_code_point) {
+        if (c < 0x80) {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);  // as towlower
+        } else if (c == invalid_code_point) {
             out += raw;
         } else {
             append_utf8(

@@ -9,7 +9,10 @@
 #   lib/tclConfig.sh lib/tkConfig.sh        their build facts (cmake/windows-deps.cmake reads the
 #                                           library file names there)
 #   lib/libzip.a                            libzip, deflate only (bookworm's libzip source package)
-#   include/                                tcl.h, tk.h and Tk's X11 headers, zip.h, nlohmann/
+#   lib/libisal.a                           ISA-L, the payload's inflater and CRC-32 (bookworm's
+#                                           libisal source package, built with nasm)
+#   include/                                tcl.h, tk.h and Tk's X11 headers, zip.h, isa-l/,
+#                                           nlohmann/
 #   share/tk/rc/                            Tk's resource folder (tk_base.rc, cursors, bitmaps)
 #   share/tcltk-library.zip                 the trimmed Tcl and Tk script library, laid out for
 #                                           zipfs: tcl_library/ and tk_library/
@@ -41,11 +44,12 @@
 # inside Tcl's tarball does not. The script checks afterwards that the Tcl and Tk libraries
 # define no zlib symbol.
 #
-# The prefix is /var/cache/zorvik-velnor/windows-deps-<key>-tcl<version>-tk<version>, where <key>
-# is a hash of this script, of the toolchain file and of the Tk patches (changing any of them
-# builds a new prefix) and the versions are those built. Once a prefix is complete it is used as
-# it is, without looking at the network; a newer Tcl/Tk in unstable is built when the script, the
-# toolchain or a patch changes, or when the cache is empty. ZORVIK_WINDOWS_DEPS chooses another folder (the key is then kept in
+# The prefix is /var/cache/zorvik-velnor/windows-deps-<key>-tcl<version>-tk<version>-isal<version>,
+# where <key> is a hash of this script, of the toolchain file and of the Tk patches (changing any
+# of them builds a new prefix) and the versions are those built. Once a prefix is complete it is
+# used as it is, without looking at the network; a newer Tcl/Tk in unstable is built when the
+# script, the toolchain or a patch changes, or when the cache is empty. ZORVIK_WINDOWS_DEPS
+# chooses another folder (the key is then kept in
 # the folder and a mismatch rebuilds it).
 #
 #   scripts/windows/build-deps.sh                 build if needed; prints the prefix (the only
@@ -118,6 +122,7 @@ packages=(
     debian-archive-keyring     # the private apt configurations check the archive with it
     tcl8.6                     # Tcl's and Tk's make install run a native tclsh
     zip unzip                  # Tcl's and Tk's builds pack their script library; so does this
+    nasm                       # ISA-L's assembly
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -202,7 +207,7 @@ mkdir -p "$work/src"
     # Every file of the two source packages: 'URI' NAME SIZE SHA256:SUM, from the Sources index.
     apt-get "${sid_apt[@]}" source --print-uris tcl9.0 tk9.0 | grep "^'" >"$work/tcltk.uris"
     cd "$work/src"
-    apt-get "${bookworm_apt[@]}" source libzip
+    apt-get "${bookworm_apt[@]}" source libzip libisal
 ) >"$work/sources.log" 2>&1 || {
     tail -n 40 "$work/sources.log" >&2
     exit 1
@@ -248,15 +253,17 @@ one_dir() { # the single folder matching a glob, or fail
     printf '%s\n' "${matches[0]}"
 }
 zip_src=$(one_dir "$work"/src/libzip-*/)
+isal_src=$(one_dir "$work"/src/libisal-*/)
 
 # The upstream versions name the prefix: "9.0.4" from tcl9.0.4/ and tk9.0.4/.
 tcl_version=$(basename "$tcl_src" | sed -n 's/^tcl\([0-9][0-9.]*\)$/\1/p')
 tk_version=$(basename "$tk_src" | sed -n 's/^tk\([0-9][0-9.]*\)$/\1/p')
-if [[ -z $tcl_version || -z $tk_version ]]; then
-    log "unexpected source folders: $tcl_src $tk_src"
+isal_version=$(basename "$isal_src" | sed -n 's/^libisal-\([0-9][0-9.]*\)$/\1/p')
+if [[ -z $tcl_version || -z $tk_version || -z $isal_version ]]; then
+    log "unexpected source folders: $tcl_src $tk_src $isal_src"
     exit 1
 fi
-prefix=${chosen:-$cache/windows-deps-$key-tcl$tcl_version-tk$tk_version}
+prefix=${chosen:-$cache/windows-deps-$key-tcl$tcl_version-tk$tk_version-isal$isal_version}
 if [[ $prefix =~ [[:space:]] ]]; then
     log "the prefix must not contain white space (Tcl's configure cannot cope): $prefix"
     exit 2
@@ -368,9 +375,26 @@ log "building libzip ($(basename "$zip_src"))"
     exit 1
 }
 
-# --- nlohmann-json --------------------------------------------------------------------------
-# Only its headers: never put /usr/include itself on the cross compiler's path.
-cp -r /usr/include/nlohmann "$stage/include/nlohmann"
+# --- ISA-L ----------------------------------------------------------------------------------
+# Its own makefile for other systems builds the static library for Windows as it comes
+# (arch=mingw: win64 objects), told to assemble with nasm (2.30's default for mingw is yasm, which
+# Debian no longer needs) and to compile with the build's compiler. The same sources give the same
+# bytes: no build folder in the objects, no time stamps in nasm's objects nor in the archive. The
+# headers go where Debian's libisal-dev puts them, under isa-l/.
+log "building ISA-L $isal_version"
+(
+    cd "$isal_src" &&
+        make -f Makefile.unx -j$jobs arch=mingw AS=nasm CC=$triplet-gcc-posix \
+            "CFLAGS_mingw=-ffile-prefix-map=${isal_src%/}=." \
+            "ASFLAGS_mingw=-f win64 --reproducible" 'ARFLAGS_mingw=crD $@' lib \
+            >"$work/isal-make.log" 2>&1 &&
+        cp bin/isa-l.a "$stage/lib/libisal.a" &&
+        mkdir -p "$stage/include/isa-l" &&
+        cp include/*.h "$stage/include/isa-l/"
+) || {
+    tail -n 40 "$work"/isal-*.log >&2
+    exit 1
+}
 
 # --- nlohmann-json --------------------------------------------------------------------------
 # Only its headers: never put /usr/include itself on the cross compiler's path.
@@ -449,6 +473,7 @@ libzip $zip_src/LICENSE
 zlib /usr/share/doc/libz-mingw-w64-dev/copyright
 mingw-w64 /usr/share/doc/mingw-w64-x86-64-dev/copyright
 nlohmann-json /usr/share/doc/nlohmann-json3-dev/copyright
+isa-l $isal_src/LICENSE
 EOF
 }
 copy_licenses

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -241,6 +242,67 @@ TEST(ExtractPayload, DamagedArchivesFailWithAMessageAndTouchNothingElse) {
         EXPECT_EQ(read_file(target + "/keep.txt"), "user file");
         if (exists(target + "/apps/a.exe")) {
             EXPECT_LE(fs::file_size(target + "/apps/a.exe"), most) << name;
+        }
+    }
+}
+
+// A member whose data does not hold together stops the extraction in the ZIP reader's own words,
+// and never leaves more on disk than the archive's directory announced.
+TEST(ExtractPayload, DamagedMemberDataStopsWithTheReadersOwnWords) {
+    Sandbox sandbox;
+    std::string contents;
+    while (contents.size() < 300000) {
+        contents +=
+            "{\"symbol\": \"EURUSD\", \"period\": " + std::to_string(contents.size()) + "}\n";
+    }
+    write_zip(sandbox.path("good.zip"), {{"apps/a.exe", contents}});
+    const std::string good = read_file(sandbox.path("good.zip"));
+    const std::size_t central = good.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    ASSERT_EQ(good[central + 10], 8) << "the member should be deflated";
+    const auto field = [](std::string& archive, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            archive[at + i] = static_cast<char>(value >> (8 * i));
+        }
+    };
+    const std::size_t data = 30 + static_cast<unsigned char>(good[26]) +
+                             static_cast<unsigned char>(good[28]);  // after the local header
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* words;
+    } cases[] = {
+        {"another CRC",
+         [&](std::string& archive) {
+             archive[14] = static_cast<char>(archive[14] ^ 0x55);
+             archive[central + 16] = static_cast<char>(archive[central + 16] ^ 0x55);
+         },
+         "CRC error"},
+        {"invalid deflate data", [&](std::string& archive) { archive[data] = '\xff'; },
+         "Compressed data invalid"},
+        {"a smaller size announced",
+         [&](std::string& archive) {
+             field(archive, 22, 1000);
+             field(archive, central + 24, 1000);
+         },
+         "Zip archive inconsistent"},
+    };
+    for (const auto& c : cases) {
+        std::string archive = good;
+        c.damage(archive);
+        write_file(sandbox.path("damaged.zip"), archive);
+        const std::string target = sandbox.path(std::string("target-") + c.what);
+        try {
+            extract_payload(sandbox.path("damaged.zip"), target);
+            ADD_FAILURE() << c.what << " was accepted";
+        } catch (const InstallerError& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      std::string("Cannot read apps/a.exe from the installer payload: ") + c.words)
+                << c.what;
+        }
+        EXPECT_LE(fs::file_size(target + "/apps/a.exe"), contents.size()) << c.what;
+        if (std::string(c.what) == "a smaller size announced") {
+            EXPECT_LE(fs::file_size(target + "/apps/a.exe"), 1000u);
         }
     }
 }
@@ -488,10 +550,19 @@ TEST(ExtractPlanned, APayloadChangedAfterPlanningIsNeverMixedWithThePlan) {
                 fs::rename(sandbox.path("new.zip"), payload);
             }
 
+            std::string refusal;
             try {
                 extract_planned(plan, {}, workers);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // Refusing is fine; writing the wrong contents is not.
+                refusal = error.what();
+            }
+            if (!in_place && workers > 1) {
+                // Another archive at the payload's name: whenever a thread opens it, however
+                // late, the install fails, although the first thread still reads the planned one.
+                EXPECT_EQ(refusal, "The installer payload " + payload +
+                                       " changed while it was being installed. Run the "
+                                       "installer again.");
             }
             for (int i = 0; i < 24; ++i) {
                 const std::string file = target + "/apps/program" + std::to_string(i) + ".exe";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "install/identity.h"
 #include "install/locations.h"
@@ -128,6 +129,41 @@ TEST(PerformInstall, MissingMemberApplicationStopsAfterTheTradingPanelCopies) {
     EXPECT_FALSE(exists(target + "/Zorvik Uninstall.exe"));
     EXPECT_FALSE(exists(desktop_dir()));
     EXPECT_FALSE(registry_value("DisplayName").has_value());
+}
+
+// The uninstaller copy is made while the payload is unpacked, yet a failure before its step
+// leaves no trace of it: not under its name, not under any other.
+TEST(PerformInstall, AFailureBeforeTheUninstallerStepLeavesNothingOfIt) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& target)> block;
+    } failures[] = {
+        {"a locked payload file",
+         [](const std::string& target) {
+             fs::create_directories(target + "/apps/Zorvik Quor.exe");
+         }},
+        {"a locked root-level copy",
+         [](const std::string& target) { fs::create_directories(target + "/Zorvik Velnor.exe"); }},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        Sandbox sandbox;
+        std::vector<ZipEntry> payload = test::complete_payload();
+        payload.push_back({"Zorvik Velnor/assets/large.bin", std::string(16 << 20, 'l')});
+        write_zip(sandbox.path("payload.zip"), payload);
+        const std::string target = sandbox.path("Zorvik Velnor");
+        failure.block(target);
+        EXPECT_THROW(perform_install(target, sandbox.path("payload.zip"), false, false),
+                     InstallerError);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(target)) {
+            names.push_back(entry.path().filename().string());
+        }
+        for (const std::string& name : names) {
+            EXPECT_EQ(name.find("Uninstall"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".zv-"), std::string::npos) << name;
+        }
+    }
 }
 
 TEST(PerformInstall, MemberShortcutsFallBackToTheTradingPanelIcon) {

@@ -1,0 +1,67 @@
+// Walking a folder tree: the size of what it holds, and its removal. Links inside are never
+// followed: not counted, and removed themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "support/sandbox.h"
+#include "system/files.h"
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::exists;
+using test::Sandbox;
+using test::write_file;
+
+// A tree of a few levels with files, links to files and folders outside it, and a link that
+// leads nowhere; returns the sum of its own files' sizes.
+std::uint64_t make_tree(const std::string& top, const std::string& outside) {
+    write_file(outside + "/letter.txt", std::string(5000, 'u'));
+    std::uint64_t total = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::string folder = top + "/level" + std::to_string(i) + "/inner";
+        for (int j = 0; j < 40; ++j) {
+            const std::string contents(100 * i + j, 'x');
+            write_file(folder + "/file" + std::to_string(j) + ".bin", contents);
+            total += contents.size();
+        }
+        fs::create_directories(top + "/level" + std::to_string(i) + "/empty");
+    }
+    fs::create_symlink(outside + "/letter.txt", top + "/level0/letter link");
+    fs::create_directory_symlink(outside, top + "/level1/inner/outside link");
+    fs::create_symlink(outside + "/gone", top + "/level2/dangling");
+    fs::create_hard_link(outside + "/letter.txt", top + "/level2/hard link");
+    return total + 5000;  // a hard link is a file of the tree as much as outside it
+}
+
+TEST(FolderTree, SizeCountsTheTreesOwnFilesOnly) {
+    Sandbox sandbox;
+    const std::uint64_t total = make_tree(sandbox.path("top"), sandbox.path("outside"));
+    EXPECT_EQ(tree_size(sandbox.path("top")), std::optional<std::uint64_t>(total));
+    EXPECT_EQ(tree_size(sandbox.path("top/level0/empty")), std::optional<std::uint64_t>(0));
+    EXPECT_EQ(tree_size(sandbox.path("missing")), std::nullopt);
+    EXPECT_EQ(tree_size(sandbox.path("top/level0/inner/file0.bin")), std::nullopt);
+}
+
+TEST(FolderTree, RemovalTakesTheTreeAndLeavesWhatLinksLeadTo) {
+    Sandbox sandbox;
+    make_tree(sandbox.path("top"), sandbox.path("outside"));
+    remove_tree_best_effort(sandbox.path("top"));
+    EXPECT_FALSE(exists(sandbox.path("top")));
+    EXPECT_EQ(test::read_file(sandbox.path("outside/letter.txt")), std::string(5000, 'u'));
+    EXPECT_EQ(fs::hard_link_count(sandbox.path("outside/letter.txt")), 1u);
+
+    // A link given as the tree is removed itself.
+    fs::create_directory_symlink(sandbox.path("outside"), sandbox.path("link"));
+    remove_tree_best_effort(sandbox.path("link"));
+    EXPECT_FALSE(exists(sandbox.path("link")));
+    EXPECT_TRUE(exists(sandbox.path("outside/letter.txt")));
+    remove_tree_best_effort(sandbox.path("missing"));  // nothing there: nothing happens
+}
+
+}  // namespace
+}  // namespace zv
