@@ -210,8 +210,13 @@ void install_uninstaller(const std::string& target) {
     }
     copy_file_with_times(source, destination);
     // A downloaded installer carries the mark of the web, and the copy with it: the uninstall
-    // entry's program would then be questioned at each start.
-    remove_download_mark(destination);
+    // entry's program would then be questioned at each start. Only a convenience: a mark that
+    // cannot go (a read-only copy, a stream a security program guards) leaves the installation as
+    // complete as it is.
+    try {
+        remove_download_mark(destination);
+    } catch (const std::exception&) {
+    }
 }
 
 std::string perform_install(const std::string& requested, const std::string& payload_zip,
