@@ -295,8 +295,13 @@ void place_uninstaller(const std::string& target, PreparedCopy* prepared) {
         copy_file_with_times(copy.source, copy.destination);
     }
     // A downloaded installer carries the mark of the web, and the copy with it: the uninstall
-    // entry's program would then be questioned at each start.
-    remove_download_mark(copy.destination);
+    // entry's program would then be questioned at each start. Only a convenience: a mark that
+    // cannot go (a read-only copy, a stream a security program guards) leaves the installation as
+    // complete as it is.
+    try {
+        remove_download_mark(copy.destination);
+    } catch (const std::exception&) {
+    }
 }
 
 }  // namespace

@@ -18,7 +18,8 @@
 #                    each font; without any --font the demo's fonts are carried.
 #   --notice HEADING=FILE  a licence to add to the notices under HEADING, such as a font's
 #                    OFL.txt (a font from one of this machine's Debian packages brings its own)
-#   --output EXE     where the installer goes (default: dist/ZorvikVelnorSetup.exe)
+#   --output EXE     where the installer goes (default: dist/ZorvikVelnorSetup.exe); a folder
+#                    takes it as ZorvikVelnorSetup.exe
 #   --url URL        the address the installer will be downloaded from: the winget manifests
 #                    for it are written beside it (if you sign it, run scripts/winget-manifest.sh
 #                    on the signed file instead: the manifests carry the file's hash)
@@ -32,7 +33,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -62,7 +63,14 @@ while (($#)); do
         --logo-png) logo_png=$(input_file "$1" "$2") ;;
         --logo-ico) logo_ico=$(input_file "$1" "$2") ;;
         --icon-png) icon_png=$(input_file "$1" "$2") ;;
-        --output) output=$(realpath -m "$2") ;;
+        --output)
+            output=$(realpath -m "$2")
+            # A folder (one that exists, or a path ending in '/') takes the installer under its
+            # usual name, and the notices beside it.
+            if [[ -d $output || $2 == */ ]]; then
+                output=$output/ZorvikVelnorSetup.exe
+            fi
+            ;;
         --url) url=$2 ;;
         --font)
             if [[ $2 =~ ^([^=/]+)=(.+)$ ]]; then

@@ -40,9 +40,12 @@ if [[ ! -f $installer ]]; then
     echo "--installer: no such file: $installer" >&2
     exit 2
 fi
-# The format takes an http(s) address without white space or quotes; anything else would not be
-# a download address (and could not stand in the YAML text as it is).
-if [[ ! $url =~ ^[Hh][Tt][Tt][Pp][Ss]?://[^[:space:]\"\'\\]+$ ]]; then
+# The format takes an http(s) address of at most 2048 characters; one with white space, control
+# characters, quotes or bytes that are no UTF-8 text would not be a download address (nor
+# something the YAML text could carry as it is). The character classes are the same whatever the
+# caller's locale.
+export LC_ALL=C.UTF-8
+if [[ ! $url =~ ^[Hh][Tt][Tt][Pp][Ss]?://[^[:space:][:cntrl:]\"\'\\]+$ ]] || ((${#url} > 2048)); then
     echo "--url: not an http:// or https:// address: $url" >&2
     exit 2
 fi
@@ -104,7 +107,7 @@ AppsAndFeaturesEntries:
   InstallerType: exe
 Installers:
 - Architecture: x64
-  InstallerUrl: $url
+  InstallerUrl: '$url'
   InstallerSha256: $sha256
 ManifestType: installer
 ManifestVersion: $manifest_version

@@ -78,22 +78,39 @@ class AssemblyTest(unittest.TestCase):
         return path
 
     def test_licences_keep_their_text_and_one_file_is_carried_once(self):
-        windows = self.licence("windows.txt", b"Copyright (c) A; [x] ${not_a_variable} \\n\r\n\r\nEnd\r\n")
+        windows = self.licence("windows.txt",
+                               b"Copyright (c) A; [x] ${not_a_variable} \\n\r\n\r\nEnd\r\n")
         unix = self.licence("unix.txt", "Copyright \u00a9 B\n".encode())
-        result, output = self.assemble(f"One={windows}", f"Two={unix}", f"Three={windows}")
+        # Saved by Notepad as UTF-8: the mark opens the file, not a section of the notices.
+        marked = self.licence("marked.txt",
+                              "\ufeffCopyright \u00a9 C \u2014 \U0001f600\r\n".encode())
+        result, output = self.assemble(f"One={windows}", f"Two={unix}", f"Three={windows}",
+                                       f"Four={marked}")
         self.assertEqual(result.returncode, 0, result.stderr)
         text = as_text(output.read_bytes())
         self.assertEqual(sections(text), {
             "One, Three": "Copyright (c) A; [x] ${not_a_variable} \\n\n\nEnd",
             "Two": "Copyright \u00a9 B",
+            "Four": "Copyright \u00a9 C \u2014 \U0001f600",
         })
 
-    def test_a_missing_or_empty_licence_fails_and_writes_nothing(self):
+    def test_a_missing_empty_or_unreadable_licence_fails_and_writes_nothing(self):
         empty = self.licence("empty.txt", b"")
+        # A licence as Notepad saves "Unicode" (UTF-16, the first zero byte would end the text),
+        # and one in a Western code page.
+        utf16 = self.licence("utf16.txt",
+                             "Copyright (c) D\r\nSIL OPEN FONT LICENSE\r\n".encode("utf-16"))
+        utf16be = self.licence("utf16be.txt", "Copyright (c) D\n".encode("utf-16-be"))
+        latin1 = self.licence("latin1.txt",
+                              "Copyright \u00a9 J\u00fcrgen M\u00fcller\n".encode("latin-1"))
         for entry, named in [(f"Gone={self.folder / 'gone.txt'}", "gone.txt"),
                              (f"Empty={empty}", "empty.txt"),
+                             (f"Utf16={utf16}", "utf16.txt"),
+                             (f"Utf16be={utf16be}", "utf16be.txt"),
+                             (f"Latin1={latin1}", "latin1.txt"),
                              ("no heading", "no heading")]:
             with self.subTest(entry=entry):
+                (self.folder / "notices.txt").unlink(missing_ok=True)
                 result, output = self.assemble(entry)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn(named, result.stderr)

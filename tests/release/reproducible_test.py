@@ -48,11 +48,19 @@ class ReproducibleTest(unittest.TestCase):
             for name in tracked_files():
                 (source / name).parent.mkdir(parents=True, exist_ok=True)
                 shutil.copy2(REPO / name, source / name)
-            output = pathlib.Path(folder) / "dist" / "ZorvikVelnorSetup.exe"
+            # Given as an existing folder (of an odd name): the installer goes into it under its
+            # usual name, the notices beside it, and the folder around it keeps its own files.
+            dist = pathlib.Path(folder) / "Zorvik Setup \u00fc 100% [x]"
+            dist.mkdir()
+            output = dist / "ZorvikVelnorSetup.exe"
+            bystander = dist.parent / "THIRD-PARTY-NOTICES.txt"
+            bystander.write_text("someone else's notices")
             environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch)
             result = subprocess.run([str(source / "scripts" / "package.sh"), "--output",
-                                     str(output)], env=environment, capture_output=True, text=True)
+                                     str(dist)], env=environment, capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr[-3000:])
+            self.assertEqual(bystander.read_text(), "someone else's notices")
+            self.assertIn(f"{output} ({output.stat().st_size} bytes)", result.stdout)
 
             if output.read_bytes() != reference.read_bytes():
                 stub = source / "build" / "package" / "ZorvikVelnorSetup-stub.exe"

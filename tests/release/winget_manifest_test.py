@@ -4,6 +4,7 @@ entry that an installation registers."""
 
 import hashlib
 import json
+import os
 import pathlib
 import subprocess
 import sys
@@ -19,8 +20,8 @@ SCHEMAS = REPO / "third_party" / "winget-schema-1.9.0"
 PACKAGE = "Zorvik.ZorvikVelnor"
 
 
-def run(*arguments):
-    return subprocess.run([str(SCRIPT), *arguments], capture_output=True, text=True)
+def run(*arguments, environment=None):
+    return subprocess.run([str(SCRIPT), *arguments], capture_output=True, env=environment)
 
 
 class WingetManifestTest(unittest.TestCase):
@@ -33,7 +34,7 @@ class WingetManifestTest(unittest.TestCase):
     def write_manifests(self):
         out = self.folder / "manifests"
         result = run("--installer", str(self.installer), "--url", self.url, "--output-dir", str(out))
-        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         return {
             kind: yaml.safe_load((out / name).read_text(encoding="utf-8"))
             for kind, name in [
@@ -77,14 +78,36 @@ class WingetManifestTest(unittest.TestCase):
         self.assertEqual(locale["Publisher"], "Zorvik")
         self.assertEqual(self.write_manifests()["version"]["DefaultLocale"], "en-US")
 
+    def test_an_address_is_carried_exactly_as_given(self):
+        schema = json.loads((SCHEMAS / "manifest.installer.1.9.0.json").read_text())
+        for url in ["https://x.test/a.exe#sha=1", "https://x.test/files/a:",
+                    "https://x.test/a.exe:#b", "https://x.test/a?x=1&y=*z,[0]{c}|>%41!",
+                    "HTTPS://x.test/\u00fcber/Z\u00f6rvik\u00a0Setup.exe",
+                    "https://x.test/" + "a" * 2033]:
+            with self.subTest(url=url[:40]):
+                self.url = url
+                installer = self.write_manifests()["installer"]
+                self.assertEqual(installer["Installers"][0]["InstallerUrl"], url)
+                jsonschema.validate(installer, schema)
+
     def test_refuses_what_is_no_download_address_or_no_file(self):
-        for url in ["ftp://x.test/a.exe", "https://x.test/a b.exe", "https://x.test/a'.exe",
-                    "https://x.test/a.exe\nInstallerType: msi", "C:\\setup.exe"]:
-            with self.subTest(url=url):
-                result = run("--installer", str(self.installer), "--url", url,
-                             "--output-dir", str(self.folder / "refused"))
-                self.assertEqual(result.returncode, 2)
-                self.assertFalse((self.folder / "refused").exists())
+        # In any locale of the caller: the C locale knows no characters outside ASCII.
+        refused = ["ftp://x.test/a.exe", "https://x.test/a b.exe", "https://x.test/a'.exe",
+                   "https://x.test/a.exe\nInstallerType: msi", "C:\\setup.exe",
+                   "https://x.test/a\x07.exe", "https://x.test/a\x7f.exe",
+                   "https://x.test/a\u0085b.exe", "https://x.test/a\u2028b.exe",
+                   "https://x.test/a\u3000b.exe", "https://x.test/" + "a" * 2034,
+                   b"https://x.test/a\xff.exe"]
+        for locale in ["C", "C.UTF-8"]:
+            for index, url in enumerate(refused):
+                with self.subTest(locale=locale, url=url[:40]):
+                    out = self.folder / f"refused-{locale}-{index}"
+                    result = run("--installer", str(self.installer), "--url", url,
+                                 "--output-dir", str(out),
+                                 environment=dict(os.environ, LC_ALL=locale))
+                    self.assertEqual(result.returncode, 2)
+                    self.assertIn(b"--url", result.stderr)
+                    self.assertFalse(out.exists())
         result = run("--installer", str(self.folder / "missing.exe"), "--url", self.url)
         self.assertEqual(result.returncode, 2)
 

@@ -168,6 +168,33 @@ TEST_F(WineTest, AnUninstallerCopyHardLinkedToTheRunningInstallerIsNoFailure) {
     expect_installed(target, date_before);
 }
 
+// The download mark is taken off the uninstaller copy where it can be; where it cannot (Wine keeps
+// a file's streams as files beside it, here one that is read-only), the installation is no less
+// complete. A read-only installer, started under a name like a stream's, gives its copy too.
+TEST_F(WineTest, AnUninstallerCopyWhoseDownloadMarkCannotBeRemovedIsNoFailure) {
+    fs::create_directories(path("kit"));
+    const std::string installer = path("kit/ZorvikVelnorSetup.exe:Zone.Identifier");
+    fs::copy_file(EXE, installer);
+    fs::permissions(installer,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::copy_file(DEMO_PAYLOAD, path("kit/zorvik_velnor_payload.zip"));
+    const WineFolder target = folder("Zorvik Velnor");
+    fs::create_directories(target.linux_path);
+    const std::string mark = target.linux_path + "/Zorvik Uninstall.exe:Zone.Identifier";
+    write_file(mark, "[ZoneTransfer]\r\nZoneId=3\r\n");
+    fs::permissions(mark, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+
+    const std::string date_before = local_date();
+    const RunResult run = run_wine({installer, "--smoke-install", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target.windows + "\n");
+    EXPECT_EQ(run.err, "");
+    expect_installed(target, date_before);
+    EXPECT_EQ(read_file(target.linux_path + "/Zorvik Uninstall.exe"), read_file(EXE));
+}
+
 // A relative folder after an option is installed and registered absolutely.
 TEST_F(WineTest, ARelativeFolderAfterAnOptionIsInstalledAndRegisteredAbsolutely) {
     fs::create_directories(path("work"));
