@@ -170,9 +170,9 @@ TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
 // brings the window forward with that box still above it and the keyboard still in it, so that
 // Enter answers it. (Raising the window over its box and giving the keyboard to the window hid the
 // box and left every key and click of the window refused by the box's grab.)
-// Held back from the test run: when the suites run side by side it has hung (a reply to one of
-// its requests to the running window never came) in two runs of four, and the cause is not found
-// yet. Run it alone with --gtest_also_run_disabled_tests.
+// Held back from the test run: when the suites ran side by side it hung (a reply to one of its
+// requests to the running window never came) in two runs of four, and the cause is not found yet.
+// Run it alone with --gtest_also_run_disabled_tests.
 TEST(WindowProgram, DISABLED_ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWithTheKeyboard) {
     Sandbox sandbox;
     // A file stands where the installation folder must be made: Install ends in the error box.
