@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "install/paths.h"
+#include "system/paths.h"
 
 namespace zv {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/measured_run.h"
-#include "install/package.h"
+#include "package/package.h"
 
 namespace fs = std::filesystem;
 namespace bench = zv::bench;

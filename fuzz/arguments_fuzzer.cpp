@@ -8,7 +8,7 @@
 
 #include "app/arguments.h"
 #include "fuzz_support.h"
-#include "install/paths.h"
+#include "system/paths.h"
 
 namespace zv {
 namespace {

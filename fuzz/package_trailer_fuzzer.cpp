@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "install/package_format.h"
+#include "package/package_format.h"
 
 namespace zv {
 namespace {

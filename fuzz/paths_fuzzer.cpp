@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "install/paths.h"
+#include "system/paths.h"
 #include "system/text.h"
 
 namespace zv {

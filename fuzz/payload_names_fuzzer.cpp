@@ -11,9 +11,9 @@
 
 #include "fuzz_support.h"
 #include "install/identity.h"
-#include "install/paths.h"
 #include "install/payload_rules.h"
 #include "system/error.h"
+#include "system/paths.h"
 
 namespace zv {
 namespace {

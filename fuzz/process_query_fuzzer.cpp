@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "install/paths.h"
+#include "system/paths.h"
 #include "system/processes.h"
 
 namespace zv {

@@ -17,10 +17,11 @@
 
 #include "install/identity.h"
 #include "install/member_data.h"
-#include "install/package.h"
-#include "install/paths.h"
+#include "package/crc32.h"
+#include "package/package.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/text.h"
 
 namespace zv {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "install/package_format.h"
 #include "install/payload_rules.h"
+#include "package/package_format.h"
 
 struct zip;
 

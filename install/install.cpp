@@ -7,13 +7,14 @@
 
 #include "install/identity.h"
 #include "install/locations.h"
-#include "install/paths.h"
+#include "install/suite_shortcuts.h"
+#include "install/uninstall_entry.h"
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/shortcuts.h"
 #include "system/text.h"
-#include "system/uninstall_entry.h"
 #include "system/volume.h"
 
 namespace zv {

@@ -1,9 +1,9 @@
 #include "install/locations.h"
 
 #include "install/identity.h"
-#include "install/paths.h"
 #include "system/environment.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/text.h"
 
 namespace zv {

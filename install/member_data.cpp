@@ -1,11 +1,11 @@
 #include "install/member_data.h"
 
-#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 
 #include "install/payload_rules.h"
+#include "package/crc32.h"
 
 namespace zv {
 namespace {
@@ -13,10 +13,6 @@ namespace {
 constexpr std::size_t OUTPUT_CHUNK = 1048576;
 
 }  // namespace
-
-std::uint32_t crc32_update(std::uint32_t crc, const void* data, std::size_t size) {
-    return crc32_gzip_refl(crc, static_cast<const unsigned char*>(data), size);
-}
 
 struct MemberDecoder::Inflater {
     inflate_state state;

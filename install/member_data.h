@@ -1,6 +1,6 @@
 // A payload member's data as the archive stores it (deflated or stored), turned into the file's
 // contents as a stream, and checked against the size and CRC-32 that the archive's directory
-// records for it; and the CRC-32 itself, for comparing files on disk with the payload.
+// records for it.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,6 @@
 #include <vector>
 
 namespace zv {
-
-// The CRC-32 of ZIP and zlib (CRC-32/ISO-HDLC, zlib's crc32): *crc* continued over *size* bytes
-// at *data*. Starts from 0; chunks may be fed one after the other.
-std::uint32_t crc32_update(std::uint32_t crc, const void* data, std::size_t size);
 
 // What is wrong with a member's data, once it is found.
 enum class MemberDataFault {

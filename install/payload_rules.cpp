@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "install/identity.h"
-#include "install/paths.h"
 #include "system/error.h"
+#include "system/paths.h"
 #include "system/text.h"
 #include "system/utf8.h"
 

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "system/child_process.h"
+#include "system/command_line.h"
 #include "system/error.h"
 #include "system/windows_support.h"
 
@@ -14,41 +15,14 @@ namespace {
     throw system_failure(last_system_error(), context);
 }
 
-// One argument quoted so that the child's command-line parser gives it back unchanged.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    for (auto it = argument.begin();; ++it) {
-        std::size_t backslashes = 0;
-        while (it != argument.end() && *it == L'\\') {
-            ++it;
-            ++backslashes;
-        }
-        if (it == argument.end()) {
-            line.append(backslashes * 2, L'\\');
-            break;
-        }
-        if (*it == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        line += *it;
-    }
-    line += L'"';
-}
-
+// The program and the arguments, each quoted where the child's command-line parser would not
+// give it back unchanged otherwise.
 std::wstring command_line(const std::string& program, const std::vector<std::string>& arguments) {
-    std::wstring line;
-    append_quoted(line, widen(program));
+    std::string line = quote_arg_if_needed(program);
     for (const std::string& argument : arguments) {
-        line += L' ';
-        append_quoted(line, widen(argument));
+        line += ' ' + quote_arg_if_needed(argument);
     }
-    return line;
+    return widen(line);
 }
 
 bool same_name(std::wstring_view a, std::wstring_view b) {

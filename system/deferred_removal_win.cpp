@@ -1,7 +1,7 @@
-#include "install/paths.h"
 #include "system/deferred_removal.h"
 #include "system/environment.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/windows_support.h"
 
 namespace zv {

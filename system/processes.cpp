@@ -1,11 +1,9 @@
 #include "system/processes.h"
 
 #include <nlohmann/json.hpp>
-#include <set>
 
-#include "install/identity.h"
-#include "install/paths.h"
 #include "system/child_process.h"
+#include "system/paths.h"
 
 namespace zv {
 namespace {
@@ -44,16 +42,16 @@ std::string pid_member(const nlohmann::json& object) {
 
 }  // namespace
 
-std::vector<std::string> process_query_arguments() {
-    std::string names;
-    for (std::string_view name : APPLICATION_NAMES) {
-        names += (names.empty() ? "'" : ",'") + std::string(name) + "'";
+std::vector<std::string> process_query_arguments(std::span<const std::string_view> names) {
+    std::string listed;
+    for (std::string_view name : names) {
+        listed += (listed.empty() ? "'" : ",'") + std::string(name) + "'";
     }
     return {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command",
             "[Console]::OutputEncoding=[System.Text.UTF8Encoding]::new($false);"
             "Get-CimInstance Win32_Process | Where-Object { $_.ExecutablePath -and ($_.Name -in "
             "@(" +
-                names +
+                listed +
                 ")) } | Select-Object ProcessId,Name,ExecutablePath | ConvertTo-Json -Compress"};
 }
 
@@ -86,9 +84,10 @@ std::vector<RunningProcess> parse_process_query(std::string_view output, std::st
 }
 
 std::vector<RunningProcess> query_running_processes(const std::string& powershell,
+                                                    std::span<const std::string_view> names,
                                                     const std::string& target) {
     try {
-        const CapturedRun run = run_and_capture(powershell, process_query_arguments());
+        const CapturedRun run = run_and_capture(powershell, process_query_arguments(names));
         return parse_process_query(run.output, target);
     } catch (const std::system_error&) {
         return {};
@@ -112,23 +111,6 @@ void end_processes(const std::string& taskkill,
             // the removal or the extraction handles.
         }
     }
-}
-
-std::string app_list(const std::vector<RunningProcess>& processes) {
-    std::set<std::string> names;
-    for (const RunningProcess& process : processes) {
-        if (!process.name.empty()) {
-            names.insert(process.name);
-        }
-    }
-    if (names.empty()) {
-        return "• Zorvik applications";
-    }
-    std::string text;
-    for (const std::string& name : names) {
-        text += (text.empty() ? "• " : "\n• ") + name;
-    }
-    return text;
 }
 
 }  // namespace zv

@@ -1,14 +1,14 @@
-// The suite's applications that run from an installation folder: finding them before files are
-// replaced or removed, and ending them.
+// Programs that run from a folder: finding them by their executables' names, and ending them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zv {
 
-// One running suite application.
+// One running program.
 struct RunningProcess {
     std::string pid;   // the process identifier in decimal; empty when the query gave none
     std::string name;  // the executable's file name as the system reports it; may be empty
@@ -17,28 +17,24 @@ struct RunningProcess {
     bool operator==(const RunningProcess&) const = default;
 };
 
-// The suite's applications whose executable lies inside *target* (compared by whole path
-// components, without regard to case), in the order the system lists them. Every problem of the
-// query (no PowerShell, no output, output that is not JSON) gives an empty list. Where the
-// system has no PowerShell, nothing is started and the list is empty.
-std::vector<RunningProcess> running_zorvik_processes(const std::string& target);
+// The running programs named like one of *names* whose executable lies inside *target* (compared
+// by whole path components, without regard to case), in the order the system lists them. Every
+// problem of the query (no PowerShell, no output, output that is not JSON) gives an empty list.
+// Where the system has no PowerShell, nothing is started and the list is empty.
+std::vector<RunningProcess> running_processes(std::span<const std::string_view> names,
+                                              const std::string& target);
 
 // Ends each listed process together with its child processes. Never fails.
 void terminate_processes(const std::vector<RunningProcess>& processes) noexcept;
 
-// The lines listing the applications in the questions before they are closed: the distinct
-// names, sorted by character code, each as "• name" on its own line; "• Zorvik applications"
-// when no process has a name.
-std::string app_list(const std::vector<RunningProcess>& processes);
-
 // What the bodies above are made of, the same on every system.
 
-// The arguments after the program with which Windows PowerShell is asked for the suite's
-// processes, as compressed JSON of ProcessId, Name and ExecutablePath. The command first sets
-// PowerShell's output encoding to UTF-8 (without byte-order mark): redirected output would
+// The arguments after the program with which Windows PowerShell is asked for the processes of the
+// executables *names*, as compressed JSON of ProcessId, Name and ExecutablePath. The command first
+// sets PowerShell's output encoding to UTF-8 (without byte-order mark): redirected output would
 // otherwise arrive in the console's code page, where a path with characters outside it turns
 // into question marks and no longer matches its folder.
-std::vector<std::string> process_query_arguments();
+std::vector<std::string> process_query_arguments(std::span<const std::string_view> names);
 
 // The processes of the query's *output* that lie inside *target*: the output trimmed, one JSON
 // object or an array of them. Output that is empty, not JSON or not such objects gives an empty
@@ -49,6 +45,7 @@ std::vector<RunningProcess> parse_process_query(std::string_view output, std::st
 // its output, read as UTF-8; a PowerShell that cannot be started gives an empty list. Its exit
 // status is not examined.
 std::vector<RunningProcess> query_running_processes(const std::string& powershell,
+                                                    std::span<const std::string_view> names,
                                                     const std::string& target);
 
 // The arguments after the program with which taskkill ends the process *pid* and its children,

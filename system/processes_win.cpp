@@ -3,10 +3,11 @@
 
 namespace zv {
 
-std::vector<RunningProcess> running_zorvik_processes(const std::string& target) {
+std::vector<RunningProcess> running_processes(std::span<const std::string_view> names,
+                                              const std::string& target) {
     try {
         return query_running_processes(
-            system_folder() + "\\WindowsPowerShell\\v1.0\\powershell.exe", target);
+            system_folder() + "\\WindowsPowerShell\\v1.0\\powershell.exe", names, target);
     } catch (const std::exception&) {
         return {};
     }

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "install/paths.h"
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/registry.h"
 
 namespace zv {

@@ -1,9 +1,5 @@
 #include "system/shortcuts.h"
 
-#include "install/locations.h"
-#include "install/paths.h"
-#include "system/files.h"
-
 namespace zv {
 
 ShortcutCommand shortcut_command(const std::string& shortcut_path, const std::string& target_path,
@@ -18,19 +14,6 @@ ShortcutCommand shortcut_command(const std::string& shortcut_path, const std::st
          {"ZORVIK_WORKDIR", working_dir},
          {"ZORVIK_ICON", icon_path}},
     };
-}
-
-void cleanup_shortcuts() noexcept {
-    try {
-        const std::string start_menu = start_menu_dir();
-        for (const std::string& folder : {desktop_dir(), start_menu}) {
-            remove_file_if_exists(join_path(folder, QUOR_SHORTCUT_NAME));
-            remove_file_if_exists(join_path(folder, KELVANE_SHORTCUT_NAME));
-        }
-        remove_empty_dir(start_menu);
-    } catch (const std::exception&) {
-        // Building the folder paths cannot fail in a session with a home folder.
-    }
 }
 
 }  // namespace zv

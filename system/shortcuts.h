@@ -1,4 +1,4 @@
-// Shortcut files on the Desktop and in the Start Menu.
+// Shortcut files (.lnk).
 #pragma once
 
 #include <string>
@@ -6,9 +6,6 @@
 #include <vector>
 
 namespace zv {
-
-inline constexpr const char* QUOR_SHORTCUT_NAME = "Zorvik Quor.lnk";
-inline constexpr const char* KELVANE_SHORTCUT_NAME = "Zorvik Kelvane.lnk";
 
 // How Windows PowerShell is asked to write one shortcut: the arguments after the program, and the
 // variables added to the environment. The script is a fixed text; the paths travel only in the
@@ -24,8 +21,5 @@ ShortcutCommand shortcut_command(const std::string& shortcut_path, const std::st
 // (and its folder) when missing; other properties of an existing file stay as they were.
 void create_shortcut(const std::string& shortcut_path, const std::string& target_path,
                      const std::string& working_dir, const std::string& icon_path);
-
-// Removes the suite's four shortcut files, then the Start Menu folder if it is empty. Never fails.
-void cleanup_shortcuts() noexcept;
 
 }  // namespace zv

@@ -1,7 +1,7 @@
 // Without the Windows shell, a shortcut is a small text file of the same name that records what
 // a shortcut would hold.
-#include "install/paths.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/shortcuts.h"
 
 namespace zv {

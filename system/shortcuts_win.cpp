@@ -1,6 +1,6 @@
-#include "install/paths.h"
 #include "system/child_process.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/shortcuts.h"
 #include "system/windows_support.h"
 

@@ -7,11 +7,11 @@
 #include "install/identity.h"
 #include "install/install.h"
 #include "install/locations.h"
-#include "install/paths.h"
 #include "system/child_process.h"
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/text.h"
 #include "ui/installer.h"
 

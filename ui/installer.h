@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "system/processes.h"
+#include "install/suite_processes.h"
 #include "ui/layout.h"
 #include "ui/tcl.h"
 

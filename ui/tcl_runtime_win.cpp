@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "install/extract.h"
-#include "install/package.h"
+#include "package/package.h"
 #include "resources/windows/resource_ids.h"
 #include "system/error.h"
 #include "ui/tcl_runtime.h"

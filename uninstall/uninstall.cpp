@@ -1,13 +1,13 @@
 #include "uninstall/uninstall.h"
 
 #include "install/locations.h"
-#include "install/paths.h"
+#include "install/suite_shortcuts.h"
+#include "install/uninstall_entry.h"
 #include "system/deferred_removal.h"
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
-#include "system/shortcuts.h"
-#include "system/uninstall_entry.h"
+#include "system/paths.h"
 
 namespace zv {
 namespace {

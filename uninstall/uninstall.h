@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "system/processes.h"
+#include "install/suite_processes.h"
 
 namespace zv {
 

@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "install/identity.h"
+#include "install/uninstall_entry.h"
 #include "support/sandbox.h"
 #include "system/registry.h"
-#include "system/uninstall_entry.h"
 
 extern char** environ;
 

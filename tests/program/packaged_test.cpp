@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "install/extract.h"
-#include "install/package.h"
+#include "package/package.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <thread>
 
-#include "install/paths.h"
 #include "support/sandbox.h"
 #include "system/environment.h"
+#include "system/paths.h"
 
 extern char** environ;
 

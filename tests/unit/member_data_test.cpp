@@ -1,4 +1,5 @@
 #include "install/member_data.h"
+#include "package/crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

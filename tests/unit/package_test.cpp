@@ -1,10 +1,11 @@
-#include "install/package.h"
+#include "package/package.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <filesystem>
 
+#include "install/carried_resources.h"
 #include "install/extract.h"
 #include "install/identity.h"
 #include "install/locations.h"

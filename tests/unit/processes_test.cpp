@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "install/identity.h"
+#include "install/suite_processes.h"
 #include "support/sandbox.h"
 #include "system/child_process.h"
 
@@ -27,7 +29,7 @@ std::string record(int pid, const std::string& name, const std::string& path) {
 }
 
 TEST(ProcessQuery, AsksPowerShellForTheThreeApplicationsAsCompressedJson) {
-    EXPECT_EQ(process_query_arguments(),
+    EXPECT_EQ(process_query_arguments(APPLICATION_NAMES),
               (std::vector<std::string>{
                   "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command",
                   "[Console]::OutputEncoding=[System.Text.UTF8Encoding]::new($false);"
@@ -165,16 +167,18 @@ TEST(RunningProcesses, QueryRunsPowerShellWithTheQueryAndReadsItsOutput) {
         record(32, "Zorvik Quor.exe", "C:\\Zorvik Velnor Old\\apps\\Zorvik Quor.exe") + "]\r\n";
     // The exit status is not examined.
     const ToolDouble powershell(sandbox, "powershell", answer, 1);
-    EXPECT_EQ(query_running_processes(powershell.program(), "C:\\Zorvik Velnor"),
+    EXPECT_EQ(query_running_processes(powershell.program(), APPLICATION_NAMES, "C:\\Zorvik Velnor"),
               (std::vector<RunningProcess>{
                   {"31", "Zorvik Quor.exe", "C:\\Zorvik Velnor\\apps\\Zorvik Quor.exe"}}));
     EXPECT_EQ(powershell.runs(),
-              (std::vector<std::vector<std::string>>{process_query_arguments()}));
+              (std::vector<std::vector<std::string>>{process_query_arguments(APPLICATION_NAMES)}));
 
     const ToolDouble broken(sandbox, "broken", "Get-CimInstance: not available\r\n", 1);
-    EXPECT_TRUE(query_running_processes(broken.program(), "C:\\Zorvik Velnor").empty());
     EXPECT_TRUE(
-        query_running_processes(sandbox.path("missing/powershell"), "C:\\Zorvik Velnor").empty());
+        query_running_processes(broken.program(), APPLICATION_NAMES, "C:\\Zorvik Velnor").empty());
+    EXPECT_TRUE(query_running_processes(sandbox.path("missing/powershell"), APPLICATION_NAMES,
+                                        "C:\\Zorvik Velnor")
+                    .empty());
 }
 
 TEST(RunningProcesses, EndingSkipsRecordsWithoutPidAndIgnoresEveryFailure) {

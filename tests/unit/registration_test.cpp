@@ -3,10 +3,11 @@
 #include <filesystem>
 
 #include "install/identity.h"
+#include "install/uninstall_entry.h"
 #include "support/sandbox.h"
+#include "system/command_line.h"
 #include "system/error.h"
 #include "system/registry.h"
-#include "system/uninstall_entry.h"
 
 namespace zv {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install/locations.h"
+#include "install/suite_shortcuts.h"
 #include "support/sandbox.h"
 
 namespace zv {

@@ -9,14 +9,13 @@
 #include "install/identity.h"
 #include "install/install.h"
 #include "install/locations.h"
-#include "install/paths.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/registry.h"
-#include "system/shortcuts.h"
 
 namespace zv {
 namespace {
@@ -74,9 +73,9 @@ class Installed : public ::testing::Test {
     }
 
     std::vector<std::string> shortcuts() const {
-        return {join(desktop_dir(), QUOR_SHORTCUT_NAME), join(desktop_dir(), KELVANE_SHORTCUT_NAME),
-                join(start_menu_dir(), QUOR_SHORTCUT_NAME),
-                join(start_menu_dir(), KELVANE_SHORTCUT_NAME)};
+        return {join(desktop_dir(), "Zorvik Quor.lnk"), join(desktop_dir(), "Zorvik Kelvane.lnk"),
+                join(start_menu_dir(), "Zorvik Quor.lnk"),
+                join(start_menu_dir(), "Zorvik Kelvane.lnk")};
     }
 
     static std::string join(const std::string& folder, const char* name) {

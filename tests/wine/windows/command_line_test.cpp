@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "install/identity.h"
-#include "system/uninstall_entry.h"
+#include "install/uninstall_entry.h"
+#include "system/command_line.h"
 #include "system/windows_support.h"
 
 namespace zv {

@@ -1,9 +1,8 @@
-#include "system/processes.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "install/suite_processes.h"
 #include "scratch.h"
 #include "system/files.h"
 

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "install/locations.h"
+#include "install/suite_shortcuts.h"
 #include "scratch.h"
 #include "system/environment.h"
 #include "system/files.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "install/paths.h"
 #include "system/environment.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "ui/fonts.h"
 #include "ui/tcl.h"
 

@@ -1,12 +1,9 @@
-#include "install/package.h"
+#include "package/package.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
-#include "install/extract.h"
-#include "install/locations.h"
-#include "install/member_data.h"
+#include "package/crc32.h"
 #include "system/error.h"
 #include "system/files.h"
 
@@ -82,25 +79,14 @@ void verify_package(const std::string& file, const PackageLayout& layout) {
     }
 }
 
-void use_carried_resources(const std::string& executable) {
-    const std::optional<PackageLayout> layout = find_package(executable);
-    if (!layout) {
-        damaged();
-    }
-    verify_package(executable, *layout);
-    std::string assets(static_cast<std::size_t>(layout->assets.size), '\0');
-    InputFile input(executable);
-    input.seek(layout->assets.offset);
+std::string read_carried_assets(const std::string& file, const PackageLayout& layout) {
+    std::string assets(static_cast<std::size_t>(layout.assets.size), '\0');
+    InputFile input(file);
+    input.seek(layout.assets.offset);
     if (!read_exactly(input, reinterpret_cast<unsigned char*>(assets.data()), assets.size())) {
         damaged();
     }
-    std::map<std::string, std::string> files;
-    try {
-        files = read_archive_in_memory(assets);
-    } catch (const InstallerError&) {
-        damaged();
-    }
-    set_carried_resources(executable, std::move(assets), std::move(files));
+    return assets;
 }
 
 }  // namespace zv

@@ -1,12 +1,12 @@
-// The data that a packaged installer carries inside its own file (see package_format.h): found,
-// checked, and made available as the installer's resources.
+// The data that a packaged installer carries inside its own file (see package_format.h): found
+// and checked.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "install/package_format.h"
+#include "package/package_format.h"
 
 namespace zv {
 
@@ -22,11 +22,8 @@ std::optional<PackageLayout> find_package(const std::string& file);
 // made; throws InstallerError with DAMAGED_INSTALLER_MESSAGE when they differ.
 void verify_package(const std::string& file, const PackageLayout& layout);
 
-// Makes the data that the installer *executable* carries its resources, before anything else
-// reads them: finds the package and checks all of it (a missing or damaged one throws
-// InstallerError with DAMAGED_INSTALLER_MESSAGE), reads the small archive of the window's files
-// into memory (nothing is written anywhere) and points the resources at it and, for the payload,
-// at the executable itself, where the payload archive is read in place.
-void use_carried_resources(const std::string& executable);
+// The bytes of the assets archive that *file* carries; a file that ends before them throws
+// InstallerError with DAMAGED_INSTALLER_MESSAGE.
+std::string read_carried_assets(const std::string& file, const PackageLayout& layout);
 
 }  // namespace zv

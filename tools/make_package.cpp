@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "install/package_format.h"
+#include "package/package_format.h"
 
 namespace fs = std::filesystem;
 

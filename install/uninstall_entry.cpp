@@ -1,35 +1,14 @@
-#include "system/uninstall_entry.h"
+#include "install/uninstall_entry.h"
 
 #include <limits>
 
 #include "install/identity.h"
 #include "install/locations.h"
+#include "system/command_line.h"
 #include "system/environment.h"
 #include "system/files.h"
 
 namespace zv {
-
-std::string quote_arg(const std::string& value) {
-    // By the Windows command-line rules, backslashes are literal except in a run that ends at a
-    // double quote, where each pair gives one: such a run is doubled, whether the quote is the
-    // value's own (escaped with one more backslash) or the closing one.
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : value) {
-        if (c == '\\') {
-            ++backslashes;
-        } else if (c == '"') {
-            out.append(backslashes + 1, '\\');
-            backslashes = 0;
-        } else {
-            backslashes = 0;
-        }
-        out += c;
-    }
-    out.append(backslashes, '\\');
-    out += '"';
-    return out;
-}
 
 std::vector<RegistryValue> uninstall_entry_values(const std::string& target,
                                                   const std::string& install_date,

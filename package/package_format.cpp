@@ -1,8 +1,8 @@
-#include "install/package_format.h"
-
-#include <zlib.h>
+#include "package/package_format.h"
 
 #include <algorithm>
+
+#include "package/crc32.h"
 
 namespace zv {
 namespace {
@@ -25,8 +25,7 @@ void write_le(std::span<unsigned char> bytes, std::size_t at, std::size_t width,
 }
 
 std::uint32_t crc32_of(std::span<const unsigned char> bytes) {
-    return static_cast<std::uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())) &
-                                      0xFFFFFFFFu);
+    return crc32_update(0, bytes.data(), bytes.size());
 }
 
 // Whether *block* lies inside the first *size* bytes, without overflowing.

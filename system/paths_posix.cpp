@@ -1,4 +1,4 @@
-#include "install/paths.h"
+#include "system/paths.h"
 
 namespace zv {
 

@@ -1,0 +1,29 @@
+#include "install/carried_resources.h"
+
+#include <map>
+#include <optional>
+
+#include "install/extract.h"
+#include "install/locations.h"
+#include "package/package.h"
+#include "system/error.h"
+
+namespace zv {
+
+void use_carried_resources(const std::string& executable) {
+    const std::optional<PackageLayout> layout = find_package(executable);
+    if (!layout) {
+        throw InstallerError(std::string(DAMAGED_INSTALLER_MESSAGE));
+    }
+    verify_package(executable, *layout);
+    std::string assets = read_carried_assets(executable, *layout);
+    std::map<std::string, std::string> files;
+    try {
+        files = read_archive_in_memory(assets);
+    } catch (const InstallerError&) {
+        throw InstallerError(std::string(DAMAGED_INSTALLER_MESSAGE));
+    }
+    set_carried_resources(executable, std::move(assets), std::move(files));
+}
+
+}  // namespace zv

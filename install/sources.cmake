@@ -1,0 +1,5 @@
+# What the product knows: its identity and folders, its payload and the install sequence.
+zv_add_layer(install BELOW zv_package
+    SOURCES carried_resources.cpp extract.cpp install.cpp locations.cpp member_data.cpp
+            payload_rules.cpp suite_processes.cpp suite_shortcuts.cpp uninstall_entry.cpp
+    LIBRARIES ${ZV_ZIP} ${ZV_ZLIB} ${ZV_ISAL})

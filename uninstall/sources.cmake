@@ -1,0 +1,2 @@
+# Removing an installation.
+zv_add_layer(uninstall BELOW zv_install SOURCES uninstall.cpp)
