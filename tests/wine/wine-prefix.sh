@@ -54,11 +54,25 @@ setup() {
     cp "$doubles/zv-wine-helper.exe" "$root/zv-wine-helper.exe"
 
     # Where the user's folders of the prefix lie, as Windows and as Linux paths.
-    local name windows
+    # A Wine program started while the prefix is still settling has been seen to answer nothing,
+    # so each folder is asked for until it names a folder that exists.
+    local name windows linux tries
     : >"$root/folders"
     for name in USERPROFILE APPDATA LOCALAPPDATA TEMP; do
-        windows=$(wine cmd /c echo "%$name%" | tr -d '\r')
-        printf '%s\t%s\t%s\n' "$name" "$windows" "$(winepath -u "$windows")" >>"$root/folders"
+        for ((tries = 0; tries < 5; ++tries)); do
+            windows=$(wine cmd /c echo "%$name%" | tr -d '\r' | tail -n 1) || windows=
+            linux=$(winepath -u "$windows" 2>/dev/null | tail -n 1) || linux=
+            if [[ $windows == [A-Z]:\\* && -n $linux && -d $linux ]]; then
+                break
+            fi
+            wineserver -w
+            sleep 1
+        done
+        if [[ ! ($windows == [A-Z]:\\* && -n $linux && -d $linux) ]]; then
+            echo "Wine does not tell where %$name% lies (got '$windows', '$linux')" >&2
+            return 1
+        fi
+        printf '%s\t%s\t%s\n' "$name" "$windows" "$linux" >>"$root/folders"
     done
     wineserver -w
 

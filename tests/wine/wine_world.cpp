@@ -68,6 +68,10 @@ WineWorld::WineWorld() {
     for (std::string line; std::getline(lines, line);) {
         const auto first = line.find('\t');
         const auto second = line.find('\t', first + 1);
+        if (first == std::string::npos || second == std::string::npos ||
+            second + 1 == line.size()) {
+            throw std::runtime_error("the Wine world's list of folders is damaged: " + line);
+        }
         folders_[line.substr(0, first)] = {line.substr(first + 1, second - first - 1),
                                            line.substr(second + 1)};
     }
