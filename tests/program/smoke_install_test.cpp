@@ -123,14 +123,9 @@ TEST(SmokeInstall, AnInstallationMadeWithAnOptionAfterTheModeUninstallsItself) {
 
     // The quiet uninstall command that the entry holds: its arguments, as the program list runs
     // them.
-    const auto values = uninstall_entry();
-    ASSERT_TRUE(values.has_value());
-    std::string command;
-    for (const RegistryValue& value : *values) {
-        if (value.name == "QuietUninstallString") {
-            command = std::get<std::string>(value.data);
-        }
-    }
+    const auto quiet = uninstall_entry_value("QuietUninstallString");
+    ASSERT_TRUE(quiet.has_value());
+    const std::string command = std::get<std::string>(quiet->data);
     const std::string program_part = "\"" + target + "/Zorvik Uninstall.exe\" ";
     ASSERT_EQ(command.rfind(program_part, 0), 0u) << command;
     std::vector<std::string> arguments;
