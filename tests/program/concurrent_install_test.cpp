@@ -17,6 +17,7 @@
 #include "install/identity.h"
 #include "install/uninstall_entry.h"
 #include "support/sandbox.h"
+#include "support/uninstall_entry.h"
 #include "system/registry.h"
 
 extern char** environ;
@@ -119,7 +120,7 @@ TEST(ConcurrentInstalls, TakeTurnsWithTheRegistryStoreAndLeaveItWhole) {
     EXPECT_EQ(exit_status(b), 0) << read_file(sandbox.path("second.err"));
 
     // The entry is one installation's, whole; the other key is untouched; no file is left over.
-    const auto entry = registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY);
+    const auto entry = uninstall_entry();
     ASSERT_TRUE(entry.has_value());
     const std::string location = value_of(*entry, "InstallLocation");
     EXPECT_TRUE(location == first || location == second) << location;

@@ -1,12 +1,11 @@
 // The packaged installer as a user gets it: one file, copied alone into an empty folder.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "install/extract.h"
 #include "package/package.h"
+#include "support/eventually.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 
@@ -34,14 +33,6 @@ std::vector<std::string> temp_entries(const Sandbox& sandbox) {
         found.push_back(entry.path().filename().string());
     }
     return found;
-}
-
-template <typename Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 300 && !condition(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
 }
 
 TEST(PackagedInstaller, InstallsAloneAndLeavesAWholeCopyThatUninstallsAndRepairs) {

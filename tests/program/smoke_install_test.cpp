@@ -9,6 +9,7 @@
 #include "app/single_instance.h"
 #include "install/identity.h"
 #include "support/sandbox.h"
+#include "support/uninstall_entry.h"
 #include "support/zip_builder.h"
 #include "system/instance_lock.h"
 #include "system/registry.h"
@@ -122,14 +123,9 @@ TEST(SmokeInstall, AnInstallationMadeWithAnOptionAfterTheModeUninstallsItself) {
 
     // The quiet uninstall command that the entry holds: its arguments, as the program list runs
     // them.
-    const auto values = registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY);
-    ASSERT_TRUE(values.has_value());
-    std::string command;
-    for (const RegistryValue& value : *values) {
-        if (value.name == "QuietUninstallString") {
-            command = std::get<std::string>(value.data);
-        }
-    }
+    const auto quiet = uninstall_entry_value("QuietUninstallString");
+    ASSERT_TRUE(quiet.has_value());
+    const std::string command = std::get<std::string>(quiet->data);
     const std::string program_part = "\"" + target + "/Zorvik Uninstall.exe\" ";
     ASSERT_EQ(command.rfind(program_part, 0), 0u) << command;
     std::vector<std::string> arguments;
@@ -205,7 +201,7 @@ TEST(SmokeInstall, RunFromTheInstalledCopyDoesNotCopyItselfOntoItself) {
 // A root-level copy that is a hard link to its source, in a folder whose user may not replace
 // entries, fails with the compatibility message; the source keeps its contents.
 TEST(SmokeInstall, ALinkedRootCopyThatCannotBeReplacedFailsWithTheCompatibilityMessage) {
-    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+    if (!can_run_as_nobody()) {
         GTEST_SKIP() << "needs root to run the program as another user";
     }
     Sandbox sandbox;
@@ -214,15 +210,12 @@ TEST(SmokeInstall, ALinkedRootCopyThatCannotBeReplacedFailsWithTheCompatibilityM
     fs::remove(target + "/Zorvik Velnor.exe");
     fs::create_hard_link(target + "/apps/Zorvik Quor.exe", target + "/Zorvik Velnor.exe");
     const std::string source = read_file(target + "/apps/Zorvik Quor.exe");
-    for (const auto& entry : fs::recursive_directory_iterator(sandbox.root())) {
-        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
-    }
+    give_to_nobody(sandbox.root());
     ::chmod(sandbox.root().c_str(), 0755);
     ::chmod(target.c_str(), 0555);
 
     const RunResult run =
-        run_program("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                         installer_program(), "--smoke-install", target});
+        run_program(SETPRIV, as_nobody({installer_program(), "--smoke-install", target}));
     ::chmod(target.c_str(), 0755);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "Cannot update compatibility EXE:\n" + target +
@@ -233,7 +226,7 @@ TEST(SmokeInstall, ALinkedRootCopyThatCannotBeReplacedFailsWithTheCompatibilityM
 }
 
 TEST(SmokeInstall, AnUnwritableTargetFailsForAnOrdinaryUser) {
-    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+    if (!can_run_as_nobody()) {
         GTEST_SKIP() << "needs root to run the program as another user";
     }
     Sandbox sandbox;
@@ -242,8 +235,7 @@ TEST(SmokeInstall, AnUnwritableTargetFailsForAnOrdinaryUser) {
     ::chmod(sandbox.root().c_str(), 0755);
     ::chmod(parent.c_str(), 0555);
     const RunResult run = run_program(
-        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                             installer_program(), "--smoke-install", parent + "/Zorvik Velnor"});
+        SETPRIV, as_nobody({installer_program(), "--smoke-install", parent + "/Zorvik Velnor"}));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;

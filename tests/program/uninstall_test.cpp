@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "install/identity.h"
+#include "support/eventually.h"
 #include "support/sandbox.h"
-#include "system/registry.h"
+#include "support/uninstall_entry.h"
 
 namespace zv::test {
 namespace {
@@ -17,19 +17,6 @@ namespace fs = std::filesystem;
 
 const std::string DESKTOP_SHORTCUT = "home/Desktop/Zorvik Quor.lnk";
 const std::string START_MENU = "home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Zorvik";
-
-// Waits up to 15 s for *condition*; the deferred script acts about once a second.
-template <typename Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 300 && !condition(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
-
-bool has_entry() {
-    return registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY).has_value();
-}
 
 bool holds_removal_script(const std::string& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -57,12 +44,12 @@ class SmokeInstalled : public ::testing::Test {
             write_file(path, "user data");
         }
         fs::create_directory_symlink(sandbox_.path("documents"), target_ + "/apps/documents");
-        ASSERT_TRUE(has_entry());
+        ASSERT_TRUE(has_uninstall_entry());
     }
 
     void expect_removed() const {
         EXPECT_FALSE(exists(target_));
-        EXPECT_FALSE(has_entry());
+        EXPECT_FALSE(has_uninstall_entry());
         EXPECT_FALSE(exists(sandbox_.path(DESKTOP_SHORTCUT)));
         EXPECT_FALSE(exists(sandbox_.path(START_MENU)));
         expect_user_files_kept();
@@ -92,7 +79,7 @@ TEST_F(SmokeInstalled, InstalledUninstallerLeavesTheFolderToAScriptThatOutlivesI
         run_program(target_ + "/Zorvik Uninstall.exe", {"--uninstall", "--quiet", target_});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_FALSE(has_entry());
+    EXPECT_FALSE(has_uninstall_entry());
     EXPECT_TRUE(eventually(
         [&] { return !exists(target_) && !holds_removal_script(sandbox_.path("temp")); }));
     expect_removed();
@@ -121,7 +108,7 @@ TEST_F(SmokeInstalled, RefusedFolderPrintsOneMarkerLineAndChangesNothing) {
     }
     EXPECT_TRUE(exists(target_ + "/apps/Zorvik Quor.exe"));
     EXPECT_TRUE(exists(sandbox_.path(DESKTOP_SHORTCUT)));
-    EXPECT_TRUE(has_entry());
+    EXPECT_TRUE(has_uninstall_entry());
     expect_user_files_kept();
 }
 
@@ -189,7 +176,7 @@ TEST_F(SmokeInstalled, RemovalNeverCrossesIntoAMountedFileSystem) {
         EXPECT_TRUE(fs::is_directory(mount_point)) << m.what;
         EXPECT_FALSE(exists(target_ + "/apps/Zorvik Quor.exe")) << m.what;
         EXPECT_FALSE(exists(target_ + "/config")) << m.what;
-        EXPECT_FALSE(has_entry());
+        EXPECT_FALSE(has_uninstall_entry());
     }
     EXPECT_EQ(read_file(sandbox_.path("volume/data.txt")), "user data");
     expect_user_files_kept();
@@ -235,30 +222,26 @@ TEST_F(SmokeInstalled, InteractiveUninstallWithoutADisplayFailsAndChangesNothing
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("Uninstall failed:\n", 0), 0u) << run.err;
     EXPECT_TRUE(exists(target_ + "/apps/Zorvik Quor.exe"));
-    EXPECT_TRUE(has_entry());
+    EXPECT_TRUE(has_uninstall_entry());
 }
 
 // What cannot be removed stays, with the folders above it; the rest goes and the uninstall
 // succeeds. Root may remove anything, so the uninstall runs as nobody.
 TEST(Uninstall, FilesThatCannotBeRemovedAreSkipped) {
-    if (::geteuid() != 0 || !exists("/usr/bin/setpriv")) {
+    if (!can_run_as_nobody()) {
         GTEST_SKIP() << "needs root to run the program as another user";
     }
     Sandbox sandbox;
-    fs::permissions(sandbox.root(),
-                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    sandbox.open_to_others();
     const std::string folder = sandbox.path("home/Zorvik Velnor");
     write_file(folder + "/apps/Zorvik Quor.exe", "quor");
     write_file(folder + "/data/locked/session.json", "session");
     write_file(folder + "/data/other.json", "other");
-    for (const auto& entry : fs::recursive_directory_iterator(sandbox.root())) {
-        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
-    }
+    give_to_nobody(sandbox.root());
     fs::permissions(folder + "/data/locked", fs::perms::owner_read | fs::perms::owner_exec);
 
     const RunResult run =
-        run_program("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                         installer_program(), "--uninstall", "--quiet", folder});
+        run_program(SETPRIV, as_nobody({installer_program(), "--uninstall", "--quiet", folder}));
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(exists(folder + "/data/locked/session.json"));

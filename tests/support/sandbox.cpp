@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 extern char** environ;
 
@@ -66,6 +68,10 @@ std::string Sandbox::path(const std::string& relative) const {
     return root_ + "/" + relative;
 }
 
+void Sandbox::open_to_others() const {
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+}
+
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
     : name_(std::move(name)), saved_(current_env(name_)) {
     put_env(name_, value);
@@ -82,6 +88,12 @@ void write_file(const std::string& path, const std::string& contents) {
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }
+}
+
+std::string copy_program(const std::string& from, const std::string& to) {
+    fs::create_directories(fs::path(to).parent_path());
+    fs::copy_file(from, to);
+    return to;
 }
 
 std::string read_file(const std::string& path) {
@@ -118,6 +130,26 @@ std::map<std::string, std::string> files_below(const std::string& folder) {
         }
     }
     return files;
+}
+
+bool can_run_as_nobody() {
+    return ::geteuid() == 0 && exists(SETPRIV);
+}
+
+void give_to_nobody(const std::string& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (::lchown(entry.path().c_str(), NOBODY_ID, NOBODY_ID) != 0) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot give " + entry.path().string() + " to nobody");
+        }
+    }
+}
+
+std::vector<std::string> as_nobody(const std::vector<std::string>& command) {
+    std::vector<std::string> arguments = {"--reuid=" + std::to_string(NOBODY_ID),
+                                          "--regid=" + std::to_string(NOBODY_ID), "--clear-groups"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
 }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,

@@ -22,6 +22,8 @@ class Sandbox {
 
     const std::string& root() const { return root_; }
     std::string path(const std::string& relative) const;
+    // Lets other users pass through the root to what lies below it (without listing it).
+    void open_to_others() const;
 
   private:
     std::string root_;
@@ -40,6 +42,8 @@ class ScopedEnv {
 };
 
 void write_file(const std::string& path, const std::string& contents);
+// Copies the program at *from* to *to*, in a folder made for it if need be; returns *to*.
+std::string copy_program(const std::string& from, const std::string& to);
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 
@@ -71,6 +75,18 @@ struct RunResult {
 // input closed, and returns its exit status and output.
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& working_dir = "");
+
+// Root may change anything, so what a user may not do is tried as the unprivileged user nobody,
+// through util-linux's setpriv; that needs the tests to run as root.
+inline constexpr int NOBODY_ID = 65534;
+inline const std::string SETPRIV = "/usr/bin/setpriv";
+bool can_run_as_nobody();
+
+// Gives every entry below *folder*, not *folder* itself, to nobody.
+void give_to_nobody(const std::string& folder);
+
+// The arguments of setpriv that run *command* (the program and its arguments) as nobody.
+std::vector<std::string> as_nobody(const std::vector<std::string>& command);
 
 // The built installer, which finds its resources beside itself.
 inline std::string installer_program() {

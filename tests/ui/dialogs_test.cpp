@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "install/identity.h"
-#include "ui/theme.h"
 #include "ui/window_driver.h"
 
 namespace zv::test {
@@ -38,12 +37,12 @@ TEST_F(Questions, AnswerTrueOnlyForThePrimaryButton) {
             const std::string d = widgets::DIALOG;
             t.call({"update", "idletasks"});
             // A modal dialog owned by the window, above it, taking all of the application's input.
-            EXPECT_EQ(t.call({"wm", "title", d}), PRODUCT_NAME);
+            EXPECT_EQ(t.call({"wm", "title", d}), "Zorvik Velnor");
             EXPECT_EQ(t.call({"wm", "transient", d}), ".");
             EXPECT_EQ(t.call({"grab", "current"}), d);
             EXPECT_EQ(t.call({"grab", "status", d}), "local");
             EXPECT_EQ(t.call({"wm", "resizable", d}), "0 0");
-            EXPECT_EQ(t.call({d, "cget", "-background"}), ZORVIK_BG);
+            EXPECT_EQ(t.call({d, "cget", "-background"}), "#f4f8fb");
             EXPECT_EQ(t.call({"winfo", "ismapped", "."}), "1");
 
             const std::string content = d + ".content";
@@ -51,13 +50,12 @@ TEST_F(Questions, AnswerTrueOnlyForThePrimaryButton) {
             EXPECT_EQ(t.call({content, "cget", "-pady"}), std::to_string(px(18)));
             EXPECT_EQ(t.call({content + ".headline", "cget", "-text"}),
                       "An existing Zorvik Velnor installation was found.");
-            EXPECT_EQ(t.call({content + ".headline", "cget", "-font"}),
-                      font_spec(ZORVIK_BODY_FONT, 10, true));
+            EXPECT_EQ(t.call({content + ".headline", "cget", "-font"}), "{Inter} 10 bold");
             EXPECT_EQ(t.call({content + ".body", "cget", "-text"}),
                       "Do you want to repair or overwrite it?");
-            EXPECT_EQ(t.call({content + ".body", "cget", "-foreground"}), ZORVIK_MUTED);
+            EXPECT_EQ(t.call({content + ".body", "cget", "-foreground"}), "#465b72");
             EXPECT_EQ(t.call({widgets::DIALOG_PRIMARY, "cget", "-text"}), "Repair / Overwrite");
-            EXPECT_EQ(t.call({widgets::DIALOG_PRIMARY, "cget", "-background"}), ZORVIK_CYAN_DARK);
+            EXPECT_EQ(t.call({widgets::DIALOG_PRIMARY, "cget", "-background"}), "#16a6b1");
             EXPECT_EQ(t.call({widgets::DIALOG_CANCEL, "cget", "-text"}), "Cancel");
             // The body 6 pixels below the headline and 14 above the buttons; the primary button
             // stands 8 pixels left of Cancel, both at the right; inner paddings 16 by 6.

@@ -120,7 +120,7 @@ TEST_F(InstallFlow, InstallsTwelveFilesIntoATypedFolderShowingTheProgressOnTheWa
         EXPECT_EQ(steps_[i].status, expected[i].second);
     }
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].title, PRODUCT_NAME);
+    EXPECT_EQ(boxes_[0].title, "Zorvik Velnor");
     EXPECT_EQ(boxes_[0].message, "Zorvik Velnor has been installed successfully.");
     EXPECT_TRUE(questions_.empty());
 
@@ -217,9 +217,9 @@ TEST_F(InstallFlow, AMissingPayloadEndsInTheErrorBoxBeforeAnyProgress) {
     pump_for(50ms);
 
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].title, PRODUCT_NAME);
-    EXPECT_EQ(boxes_[0].message, "Install failed:\nInstaller payload missing: " + resources_ + "/" +
-                                     std::string(ZIP_NAME));
+    EXPECT_EQ(boxes_[0].title, "Zorvik Velnor");
+    EXPECT_EQ(boxes_[0].message, "Install failed:\nInstaller payload missing: " + resources_ +
+                                     "/zorvik_velnor_payload.zip");
     ASSERT_EQ(steps_.size(), 1u);
     EXPECT_EQ(steps_[0].status, "Installation failed.");
     EXPECT_EQ(steps_[0].progress, 0);

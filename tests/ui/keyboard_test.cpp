@@ -108,7 +108,7 @@ TEST_F(Keyboard, TheFocusedButtonShowsARingThatStandsOutAgainstIt) {
 TEST_F(Keyboard, EnterPressesTheFocusedButtonAndInstallFromTheFolderFieldOrACheckBox) {
     // Install's press is seen by its outcome: without a payload it ends in the error box at once.
     const std::string failed =
-        "Install failed:\nInstaller payload missing: " + resources_ + "/" + std::string(ZIP_NAME);
+        "Install failed:\nInstaller payload missing: " + resources_ + "/zorvik_velnor_payload.zip";
     struct Case {
         const char* focus;
         const char* key;
@@ -181,7 +181,7 @@ TEST_F(Keyboard, EscapeCancelsButNeverAbandonsARunningInstallation) {
     ASSERT_TRUE(pump_until([&] { return !installer_->window_open(); }));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].message, "Zorvik Velnor has been installed successfully.");
-    EXPECT_TRUE(exists(default_folder() + "/" + std::string(UNINSTALL_EXE_NAME)));
+    EXPECT_TRUE(exists(default_folder() + "/Zorvik Uninstall.exe"));
 }
 
 // Text typed on the X server's keyboard (xdotool through XTEST, no input method: a character that

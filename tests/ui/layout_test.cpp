@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "install/identity.h"
-#include "ui/theme.h"
 #include "ui/window_driver.h"
 
 namespace zv::test {
@@ -193,12 +192,12 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     const int H = px(500);
 
     // The window: fixed size, branded background.
-    EXPECT_EQ(t.call({"wm", "title", "."}), PRODUCT_NAME);
+    EXPECT_EQ(t.call({"wm", "title", "."}), "Zorvik Velnor");
     EXPECT_EQ(number(t, {"winfo", "width", "."}), W);
     EXPECT_EQ(number(t, {"winfo", "height", "."}), H);
     EXPECT_EQ(t.call({"wm", "resizable", "."}), "0 0");
     EXPECT_EQ(t.call({"wm", "minsize", "."}), std::to_string(W) + " " + std::to_string(H));
-    EXPECT_EQ(t.call({".", "cget", "-background"}), ZORVIK_BG);
+    EXPECT_EQ(t.call({".", "cget", "-background"}), "#f4f8fb");
 
     // The header: 104 pixels inside a one-pixel line, across the wrapper's inner width.
     const Box header = box_of(t, widgets::HEADER);
@@ -208,8 +207,8 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     EXPECT_EQ(t.call({widgets::HEADER, "cget", "-height"}), std::to_string(px(104)));
     EXPECT_EQ(header.bottom - header.top, px(104) + 2 * px(1));
     EXPECT_EQ(t.call({widgets::HEADER, "cget", "-highlightthickness"}), std::to_string(px(1)));
-    EXPECT_EQ(t.call({widgets::HEADER, "cget", "-highlightbackground"}), ZORVIK_LINE);
-    EXPECT_EQ(t.call({widgets::HEADER, "cget", "-background"}), ZORVIK_PANEL);
+    EXPECT_EQ(t.call({widgets::HEADER, "cget", "-highlightbackground"}), "#c9d8e6");
+    EXPECT_EQ(t.call({widgets::HEADER, "cget", "-background"}), "#ffffff");
 
     // The logo at half size, 60 pixels high, at (24, 22).
     const std::vector<std::string> logo = items(t, "logo");
@@ -235,9 +234,9 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     EXPECT_EQ(unlike, 0) << "of " << drawn_size * drawn_size << " pixels of the drawn logo";
 
     // The text stack, measured with the fonts that the window really got.
-    const std::string label_font = font_spec(ZORVIK_BODY_FONT, 10);
-    const std::string title_font = font_spec(ZORVIK_TITLE_FONT, 22, true);
-    const std::string badge_font = font_spec(ZORVIK_BODY_FONT, 8);
+    const std::string label_font = "{Inter} 10";
+    const std::string title_font = "{Space Grotesk} 22 bold";
+    const std::string badge_font = "{Inter} 8";
     const int label_h = linespace(t, label_font);
     const int title_h = linespace(t, title_font);
     const int badge_h = linespace(t, badge_font) + px(5);
@@ -247,7 +246,7 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     const double text_left = px(128);
     EXPECT_EQ(coords(t, "label"), (std::vector<double>{text_left, double(top + px(8))}));
     EXPECT_EQ(t.call({widgets::HEADER, "itemcget", "label", "-text"}), "INSTALLATION");
-    EXPECT_EQ(t.call({widgets::HEADER, "itemcget", "label", "-fill"}), ZORVIK_CYAN_DARK);
+    EXPECT_EQ(t.call({widgets::HEADER, "itemcget", "label", "-fill"}), "#16a6b1");
     EXPECT_EQ(coords(t, "title"), (std::vector<double>{text_left, double(title_top)}));
     EXPECT_EQ(t.call({widgets::HEADER, "itemcget", "title", "-text"}), "ZORVIK VELNOR");
     EXPECT_EQ(t.call({widgets::HEADER, "itemcget", "title", "-font"}), title_font);
@@ -283,9 +282,9 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     EXPECT_EQ(right.top, left.top);
     EXPECT_EQ(right.bottom, left.bottom);
     for (const char* panel : {widgets::LEFT_PANEL, widgets::RIGHT_PANEL}) {
-        EXPECT_EQ(t.call({panel, "cget", "-background"}), ZORVIK_PANEL);
+        EXPECT_EQ(t.call({panel, "cget", "-background"}), "#ffffff");
         EXPECT_EQ(t.call({panel, "cget", "-highlightthickness"}), std::to_string(px(1)));
-        EXPECT_EQ(t.call({panel, "cget", "-highlightbackground"}), ZORVIK_LINE);
+        EXPECT_EQ(t.call({panel, "cget", "-highlightbackground"}), "#c9d8e6");
     }
 
     // The left panel's texts.
@@ -301,7 +300,7 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     for (int i = 0; i < 4; ++i) {
         const std::string row = l + ".row" + std::to_string(i + 1);
         EXPECT_EQ(t.call({row + ".mark", "cget", "-text"}), "✓");
-        EXPECT_EQ(t.call({row + ".mark", "cget", "-background"}), ZORVIK_SOFT_CYAN);
+        EXPECT_EQ(t.call({row + ".mark", "cget", "-background"}), "#e7fbfd");
         EXPECT_EQ(t.call({row + ".text", "cget", "-text"}), rows[i]);
         EXPECT_EQ(box_of(t, row).left, left.left + border + px(16));
         EXPECT_EQ(box_of(t, row + ".text").left, box_of(t, row + ".mark").right + px(8));
@@ -310,7 +309,8 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
             EXPECT_EQ(box_of(t, row).top, box_of(t, above).bottom + 2 * px(2));
         }
     }
-    EXPECT_EQ(t.call({l + ".requirement", "cget", "-text"}), OS_REQUIREMENT_TEXT);
+    EXPECT_EQ(t.call({l + ".requirement", "cget", "-text"}),
+              "Zorvik Velnor requires Windows 10 or newer, 64-bit.");
     EXPECT_EQ(t.call({l + ".requirement", "cget", "-wraplength"}), std::to_string(px(255)));
     EXPECT_EQ(box_of(t, l + ".requirement").bottom, left.bottom - border - px(12));
     EXPECT_EQ(box_of(t, l + ".requirement").left, left.left + border + px(16));
@@ -342,7 +342,7 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     for (const auto& [option, text] : options) {
         EXPECT_EQ(t.call({option, "cget", "-text"}), text);
         EXPECT_EQ(t.get_var(t.call({option, "cget", "-variable"})), "1") << text;
-        EXPECT_EQ(t.call({option, "cget", "-selectcolor"}), ZORVIK_SOFT_CYAN);
+        EXPECT_EQ(t.call({option, "cget", "-selectcolor"}), "#e7fbfd");
         EXPECT_EQ(box_of(t, option).left, right.left + border + px(16)) << text;
         EXPECT_EQ(box_of(t, option).top, option_top) << text;
         option_top = box_of(t, option).bottom + 2 * px(1);
@@ -364,10 +364,10 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     // The themed progress bar's style.
     EXPECT_EQ(t.call({"ttk::style", "theme", "use"}), "clam");
     const std::pair<const char*, std::string_view> style[] = {{"-troughcolor", "#dfeaf3"},
-                                                              {"-background", ZORVIK_CYAN_DARK},
-                                                              {"-bordercolor", ZORVIK_LINE},
-                                                              {"-lightcolor", ZORVIK_CYAN},
-                                                              {"-darkcolor", ZORVIK_CYAN_DARK}};
+                                                              {"-background", "#16a6b1"},
+                                                              {"-bordercolor", "#c9d8e6"},
+                                                              {"-lightcolor", "#23e3ee"},
+                                                              {"-darkcolor", "#16a6b1"}};
     for (const auto& [option, colour] : style) {
         EXPECT_EQ(t.call({"ttk::style", "lookup", "Zorvik.Horizontal.TProgressbar", option}),
                   colour)
@@ -381,7 +381,7 @@ TEST_F(WindowLayout, MatchesTheDesignAtRest) {
     const Box install = box_of(t, widgets::INSTALL);
     const Box cancel = box_of(t, widgets::CANCEL);
     EXPECT_EQ(t.call({widgets::INSTALL, "cget", "-text"}), "Install");
-    EXPECT_EQ(t.call({widgets::INSTALL, "cget", "-background"}), ZORVIK_CYAN_DARK);
+    EXPECT_EQ(t.call({widgets::INSTALL, "cget", "-background"}), "#16a6b1");
     EXPECT_EQ(t.call({widgets::CANCEL, "cget", "-text"}), "Cancel");
     const std::pair<const char*, std::pair<int, int>> paddings[] = {{widgets::INSTALL, {32, 6}},
                                                                     {widgets::CANCEL, {20, 6}}};
@@ -451,10 +451,10 @@ TEST_F(WindowLayout, WithoutAReadableLogoTheHeaderShowsTheWord) {
         ASSERT_EQ(word.size(), 1u);
         EXPECT_EQ(t.call({widgets::HEADER, "type", word[0]}), "text");
         EXPECT_EQ(t.call({widgets::HEADER, "itemcget", word[0], "-text"}), "Zorvik");
-        EXPECT_EQ(t.call({widgets::HEADER, "itemcget", word[0], "-fill"}), ZORVIK_CYAN_DARK);
+        EXPECT_EQ(t.call({widgets::HEADER, "itemcget", word[0], "-fill"}), "#16a6b1");
         EXPECT_EQ(t.call({widgets::HEADER, "itemcget", word[0], "-anchor"}), "nw");
         EXPECT_EQ(t.call({widgets::HEADER, "itemcget", word[0], "-font"}),
-                  font_spec(ZORVIK_TITLE_FONT, 24, true));
+                  "{Space Grotesk} 24 bold");
         EXPECT_EQ(coords(t, word[0]), (std::vector<double>{double(px(24)), double(px(34))}));
         // The rest of the header is as it always is.
         EXPECT_EQ(coords(t, "title")[0], px(128));

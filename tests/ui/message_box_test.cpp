@@ -11,6 +11,7 @@
 #include "install/identity.h"
 #include "install/install.h"
 #include "support/sandbox.h"
+#include "support/uninstall_entry.h"
 #include "support/zip_builder.h"
 #include "system/child_process.h"
 #include "system/registry.h"
@@ -20,8 +21,7 @@
 namespace zv {
 namespace {
 
-using test::exists;
-using test::Sandbox;
+using namespace test;
 
 // A box is answered once it is on the screen. "close" answers the way the window manager's close
 // button does.
@@ -151,7 +151,7 @@ TEST_F(MessageBoxes, InteractiveUninstallAsksAndTellsWithTheStandardBoxes) {
     // Removed at once, before the closing note.
     EXPECT_EQ(seen("watched_exists"), (std::vector<std::string>{"1", "0"}));
     EXPECT_FALSE(exists(target));
-    EXPECT_FALSE(registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY));
+    EXPECT_FALSE(has_uninstall_entry());
     EXPECT_EQ(out.str() + err.str(), "");
     box_interpreter().set_var("zv_watched", "");
     expect_nothing_left();

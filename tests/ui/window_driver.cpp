@@ -1,50 +1,10 @@
 #include "ui/window_driver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
 namespace zv::test {
 
 namespace fs = std::filesystem;
-
-ExtractionGate::ExtractionGate(const std::string& path) : path_(path) {
-    fs::create_directories(fs::path(path).parent_path());
-    if (::mkfifo(path.c_str(), 0600) != 0) {
-        throw std::runtime_error("mkfifo failed for " + path);
-    }
-}
-
-ExtractionGate::~ExtractionGate() {
-    if (!reader_.joinable()) {
-        release();
-    }
-    // A reader still waiting for a worker that never came is let go by a writer that comes and
-    // leaves at once.
-    while (!reader_done_) {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    reader_.join();
-}
-
-void ExtractionGate::release() {
-    reader_ = std::thread([this] {
-        const int fd = ::open(path_.c_str(), O_RDONLY);
-        if (fd >= 0) {
-            char buffer[4096];
-            while (::read(fd, buffer, sizeof buffer) > 0) {
-            }
-            ::close(fd);
-        }
-        reader_done_ = true;
-    });
-}
 
 std::vector<ZipEntry> twelve_file_payload() {
     std::vector<ZipEntry> entries = {

@@ -7,7 +7,6 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 
 #include "install/identity.h"
 #include "install/locations.h"
+#include "support/extraction_gate.h"
 #include "support/pixels.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
@@ -156,20 +156,6 @@ inline Pixels window_pixels(TclInterpreter& tcl, const std::string& scratch_file
     }
     return Pixels(read_file(scratch_file));
 }
-
-// A named pipe standing where the installation writes a file: the worker stops there, in the
-// middle of the extraction, until the gate is released.
-class ExtractionGate {
-  public:
-    explicit ExtractionGate(const std::string& path);
-    ~ExtractionGate();
-    void release();
-
-  private:
-    std::string path_;
-    std::thread reader_;
-    std::atomic<bool> reader_done_ = false;
-};
 
 // A member application that leaves a note in its working folder when it starts.
 inline const std::string KELVANE_SCRIPT = "#!/bin/sh\necho started > started.txt\n";

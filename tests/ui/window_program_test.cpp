@@ -57,26 +57,46 @@ class StartedProgram {
     pid_t pid_ = 0;
 };
 
+// The answers to *script* of the Tk applications of this display other than *self*'s, by
+// application name; a stale registration of an application that has ended answers nothing.
+std::vector<std::pair<std::string, std::string>> ask_other_apps(TclInterpreter& self,
+                                                                const std::string& script) {
+    const std::string own = self.call({"tk", "appname"});
+    const std::string names = self.call({"winfo", "interps"});
+    const int count = std::stoi(self.call({"llength", names}));
+    std::vector<std::pair<std::string, std::string>> answers;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = self.call({"lindex", names, std::to_string(i)});
+        try {
+            if (name != own) {
+                answers.emplace_back(name, self.call({"send", name, script}));
+            }
+        } catch (const std::exception&) {
+            // A stale registration of an application that has ended.
+        }
+    }
+    return answers;
+}
+
+// The Tk applications of this display, other than *self*'s, that answer for an installer window.
+std::vector<std::string> installer_apps(TclInterpreter& self) {
+    std::vector<std::string> apps;
+    for (const auto& [name, answer] : ask_other_apps(self, "info exists zv_status")) {
+        if (answer == "1") {
+            apps.push_back(name);
+        }
+    }
+    return apps;
+}
+
 // Finds the Tk application that answers for the installer window, other than *self*.
 std::string find_installer_app(TclInterpreter& self) {
-    const std::string own = self.call({"tk", "appname"});
     std::string found;
     pump_until(
         [&] {
-            const std::string names = self.call({"winfo", "interps"});
-            const int count = std::stoi(self.call({"llength", names}));
-            for (int i = 0; i < count; ++i) {
-                const std::string name = self.call({"lindex", names, std::to_string(i)});
-                try {
-                    if (name != own && self.call({"send", name, "info exists zv_status"}) == "1") {
-                        found = name;
-                        return true;
-                    }
-                } catch (const std::exception&) {
-                    // A stale registration of an application that has ended.
-                }
-            }
-            return false;
+            const std::vector<std::string> apps = installer_apps(self);
+            found = apps.empty() ? "" : apps.front();
+            return !found.empty();
         },
         30s);
     return found;
@@ -85,9 +105,7 @@ std::string find_installer_app(TclInterpreter& self) {
 TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     Sandbox sandbox;
     const std::string folder = sandbox.path("installer");
-    fs::create_directories(folder);
-    const std::string program = folder + "/zorvik-velnor-setup";
-    fs::copy_file(installer_program(), program);
+    const std::string program = copy_program(installer_program(), folder + "/zorvik-velnor-setup");
     write_zip(folder + "/" + std::string(ZIP_NAME), twelve_file_payload());
     // The worker stops at the payload's sixth file, in the middle of the extraction.
     const std::string target = default_install_dir();
@@ -113,23 +131,12 @@ TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     EXPECT_EQ(read_file(errors), "");
     // The installation was abandoned where it stood.
     EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
-    EXPECT_FALSE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
+    EXPECT_FALSE(exists(target + "/Zorvik Uninstall.exe"));
 }
 
 // The installer windows of this display, other than *self*'s application.
 int installer_app_count(TclInterpreter& self) {
-    const std::string own = self.call({"tk", "appname"});
-    const std::string names = self.call({"winfo", "interps"});
-    int count = 0;
-    for (int i = 0; i < std::stoi(self.call({"llength", names})); ++i) {
-        const std::string name = self.call({"lindex", names, std::to_string(i)});
-        try {
-            count += name != own && self.call({"send", name, "info exists zv_status"}) == "1";
-        } catch (const std::exception&) {
-            // A stale registration of an application that has ended.
-        }
-    }
-    return count;
+    return static_cast<int>(installer_apps(self).size());
 }
 
 TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
@@ -207,7 +214,6 @@ TEST(WindowProgram, DISABLED_ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWith
 
 // The Tk application of another process that shows a message box, and the box's text.
 std::pair<std::string, std::string> find_message_box(TclInterpreter& self) {
-    const std::string own = self.call({"tk", "appname"});
     const std::string query =
         "foreach o [winfo children .] { if {[winfo exists $o.__tk__messagebox] && "
         "[winfo ismapped $o.__tk__messagebox]} { return [list [wm title $o.__tk__messagebox] "
@@ -215,18 +221,10 @@ std::pair<std::string, std::string> find_message_box(TclInterpreter& self) {
     std::pair<std::string, std::string> found;
     pump_until(
         [&] {
-            const std::string names = self.call({"winfo", "interps"});
-            const int count = std::stoi(self.call({"llength", names}));
-            for (int i = 0; i < count; ++i) {
-                const std::string name = self.call({"lindex", names, std::to_string(i)});
-                try {
-                    const std::string box = name == own ? "" : self.call({"send", name, query});
-                    if (!box.empty()) {
-                        found = {name, box};
-                        return true;
-                    }
-                } catch (const std::exception&) {
-                    // A stale registration of an application that has ended.
+            for (const auto& [name, box] : ask_other_apps(self, query)) {
+                if (!box.empty()) {
+                    found = {name, box};
+                    return true;
                 }
             }
             return false;
@@ -244,9 +242,8 @@ std::size_t temp_entry_count(const Sandbox& sandbox) {
 TEST(WindowProgram, ThePackagedInstallerAloneOpensItsWindowWithWhatItCarries) {
     Sandbox sandbox;
     const std::string folder = sandbox.path("Downloads");
-    fs::create_directories(folder);
-    const std::string program = folder + "/ZorvikVelnorSetup";
-    fs::copy_file(packaged_installer_program(), program);
+    const std::string program =
+        copy_program(packaged_installer_program(), folder + "/ZorvikVelnorSetup");
 
     const std::string errors = sandbox.path("errors.txt");
     StartedProgram installer(program, errors);
@@ -283,7 +280,7 @@ TEST(WindowProgram, ADamagedPackagedInstallerSaysSoInABoxAndShowsNoWindow) {
     ASSERT_FALSE(app.empty()) << "no box appeared";
     const int fields = std::stoi(self.call({"llength", box}));
     ASSERT_EQ(fields, 3) << box;
-    EXPECT_EQ(self.call({"lindex", box, "0"}), PRODUCT_NAME);
+    EXPECT_EQ(self.call({"lindex", box, "0"}), "Zorvik Velnor");
     EXPECT_EQ(self.call({"lindex", box, "1"}), "The installer is damaged; download it again.");
     EXPECT_EQ(self.call({"send", app, "info exists zv_status"}), "0");
     self.call({"send", "-async", app, self.call({"lindex", box, "2"}) + " invoke"});

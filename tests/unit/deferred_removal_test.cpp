@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/sandbox.h"
 #include "system/environment.h"
 #include "system/paths.h"
@@ -22,22 +23,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::exists;
-using test::read_file;
-using test::Sandbox;
-using test::ScopedEnv;
-using test::write_file;
-
-// Waits up to 15 s for *condition*; the scripts act about once a second.
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 300; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
+using namespace test;
 
 // Whether some process runs with *word* among its arguments.
 bool process_with_argument_runs(const std::string& word) {
@@ -236,20 +222,17 @@ TEST(DeferredRemoval, AFailureToWriteOrStartTheScriptIsReportedAndLeavesNoScript
 // A file that cannot be removed yet (here: in a folder its user may not change) is retried about
 // once a second until it can be. Root may change every folder, so the script runs as nobody.
 TEST(DeferredRemoval, ShScriptRetriesUntilTheFolderCanBeRemoved) {
-    if (::geteuid() != 0 || !exists("/usr/bin/setpriv")) {
+    if (!can_run_as_nobody()) {
         GTEST_SKIP() << "needs root to run the script as another user";
     }
     Sandbox sandbox;
-    fs::permissions(sandbox.root(),
-                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    sandbox.open_to_others();
     const std::string base = sandbox.path("nobody");
     const std::string folder = base + "/Zorvik Velnor";
     write_file(folder + "/locked/Zorvik Quor.exe", "quor");
     write_file(folder + "/apps/Zorvik Kelvane.exe", "kelvane");
-    for (const auto& entry : fs::recursive_directory_iterator(base)) {
-        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
-    }
-    ASSERT_EQ(::chown(base.c_str(), 65534, 65534), 0);
+    give_to_nobody(base);
+    ASSERT_EQ(::chown(base.c_str(), NOBODY_ID, NOBODY_ID), 0);
     fs::permissions(folder + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
 
     const pid_t ended = spawn({"/bin/true"});
@@ -257,10 +240,8 @@ TEST(DeferredRemoval, ShScriptRetriesUntilTheFolderCanBeRemoved) {
     const std::string script =
         base + "/" + removal_script_name(static_cast<unsigned long>(ended), ".sh");
     write_file(script, sh_removal_script(static_cast<unsigned long>(ended)));
-    ASSERT_EQ(::chown(script.c_str(), 65534, 65534), 0);
-    start_detached("/usr/bin/setpriv",
-                   {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", script}, base,
-                   {{REMOVE_DIR_VARIABLE, folder}});
+    ASSERT_EQ(::chown(script.c_str(), NOBODY_ID, NOBODY_ID), 0);
+    start_detached(SETPRIV, as_nobody({"/bin/sh", script}), base, {{REMOVE_DIR_VARIABLE, folder}});
 
     // The first attempt removes what it can and leaves the rest.
     ASSERT_TRUE(eventually([&] { return !exists(folder + "/apps"); }));

@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "system/error.h"
@@ -22,12 +23,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::exists;
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
-using test::write_zip;
-using test::ZipEntry;
+using namespace test;
 
 std::vector<ZipEntry> numbered_files(int count, const std::string& prefix = "") {
     std::vector<ZipEntry> entries;
@@ -333,21 +329,42 @@ TEST(ExtractPayload, LockedFilesFollowTheAccessRules) {
     }
 }
 
+// A program started from the installation folder, running until it is ended (at the latest when
+// this goes), as a user's running application holds its file.
+class RunningProgram {
+  public:
+    explicit RunningProgram(const std::string& program) {
+        const char* argv[] = {program.c_str(), "30", nullptr};
+        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, const_cast<char**>(argv),
+                        environ) != 0) {
+            throw std::runtime_error("cannot start " + program);
+        }
+    }
+    ~RunningProgram() { end(); }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    void end() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+    }
+
+  private:
+    pid_t pid_ = 0;
+};
+
 TEST(ExtractPayload, ARunningProgramThatDiffersStopsTheInstallation) {
     Sandbox sandbox;
     const std::string target = sandbox.path("target");
-    const std::string program = target + "/apps/Zorvik Quor.exe";
-    fs::create_directories(target + "/apps");
-    fs::copy_file("/bin/sleep", program);
+    const std::string program = copy_program("/bin/sleep", target + "/apps/Zorvik Quor.exe");
     write_zip(sandbox.path("payload.zip"), {{"apps/Zorvik Quor.exe", "a newer program"}});
 
-    pid_t pid = 0;
-    const char* argv[] = {program.c_str(), "30", nullptr};
-    ASSERT_EQ(
-        posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    RunningProgram running(program);
     EXPECT_THROW(extract_payload(sandbox.path("payload.zip"), target), InstallerError);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    running.end();
     extract_payload(sandbox.path("payload.zip"), target);
     EXPECT_EQ(read_file(program), "a newer program");
 }
@@ -355,17 +372,10 @@ TEST(ExtractPayload, ARunningProgramThatDiffersStopsTheInstallation) {
 TEST(ExtractPayload, RunningProgramThatMatchesIsLeftAlone) {
     Sandbox sandbox;
     const std::string target = sandbox.path("target");
-    const std::string program = target + "/apps/Zorvik Quor.exe";
-    fs::create_directories(target + "/apps");
-    fs::copy_file("/bin/sleep", program);
+    const std::string program = copy_program("/bin/sleep", target + "/apps/Zorvik Quor.exe");
     write_zip(sandbox.path("payload.zip"), {{"apps/Zorvik Quor.exe", read_file("/bin/sleep")}});
-    pid_t pid = 0;
-    const char* argv[] = {program.c_str(), "30", nullptr};
-    ASSERT_EQ(
-        posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    RunningProgram running(program);
     EXPECT_NO_THROW(extract_payload(sandbox.path("payload.zip"), target));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
@@ -454,14 +464,6 @@ std::size_t thread_count() {
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                       std::filesystem::directory_iterator()));
-}
-
-template <typename Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 300 && !condition(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
 }
 
 // With N threads, N-1 are held inside members whose destinations are named pipes while the last

@@ -13,9 +13,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::exists;
-using test::Sandbox;
-using test::write_file;
+using namespace test;
 
 // A tree of a few levels with files, links to files and folders outside it, and a link that
 // leads nowhere; returns the sum of its own files' sizes.

@@ -6,43 +6,24 @@
 #include <filesystem>
 #include <functional>
 
-#include "install/identity.h"
 #include "install/locations.h"
 #include "support/sandbox.h"
+#include "support/uninstall_entry.h"
 #include "support/zip_builder.h"
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
-#include "system/registry.h"
 
 namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::exists;
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
-using test::write_zip;
-using test::ZipEntry;
+using namespace test;
 
 std::vector<ZipEntry> payload_without(const std::string& name) {
     std::vector<ZipEntry> entries = test::complete_payload();
     std::erase_if(entries, [&](const ZipEntry& e) { return e.name == "Zorvik Velnor/" + name; });
     return entries;
-}
-
-std::optional<RegistryValue> registry_value(const std::string& name) {
-    const auto values = registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY);
-    if (!values) {
-        return std::nullopt;
-    }
-    for (const RegistryValue& value : *values) {
-        if (value.name == name) {
-            return value;
-        }
-    }
-    return std::nullopt;
 }
 
 TEST(PerformInstall, InstallsTheWholeLayout) {
@@ -57,7 +38,7 @@ TEST(PerformInstall, InstallsTheWholeLayout) {
     EXPECT_EQ(read_file(target + "/Zorvik Kelvane.exe"), "kelvane program");
     EXPECT_EQ(read_file(target + "/config/install_location.txt"), target);
     EXPECT_EQ(read_file(target + "/Zorvik Uninstall.exe"), read_file(self_executable_path()));
-    EXPECT_TRUE(registry_value("UninstallString").has_value());
+    EXPECT_TRUE(uninstall_entry_value("UninstallString").has_value());
     for (const std::string& folder : {desktop_dir(), start_menu_dir()}) {
         EXPECT_TRUE(exists(folder + "/Zorvik Quor.lnk")) << folder;
         EXPECT_TRUE(exists(folder + "/Zorvik Kelvane.lnk")) << folder;
@@ -128,7 +109,7 @@ TEST(PerformInstall, MissingMemberApplicationStopsAfterTheTradingPanelCopies) {
     EXPECT_FALSE(exists(target + "/config/install_location.txt"));
     EXPECT_FALSE(exists(target + "/Zorvik Uninstall.exe"));
     EXPECT_FALSE(exists(desktop_dir()));
-    EXPECT_FALSE(registry_value("DisplayName").has_value());
+    EXPECT_FALSE(uninstall_entry_value("DisplayName").has_value());
 }
 
 // The uninstaller copy is made while the payload is unpacked, yet a failure before its step
@@ -264,7 +245,8 @@ TEST(PerformInstall, ARelativeFolderIsMadeAbsoluteBeforeAnythingHappens) {
         }
         EXPECT_EQ(installed, c.installed);
         EXPECT_EQ(read_file(c.installed + "/config/install_location.txt"), c.installed);
-        EXPECT_EQ(std::get<std::string>(registry_value("InstallLocation")->data), c.installed);
+        EXPECT_EQ(std::get<std::string>(uninstall_entry_value("InstallLocation")->data),
+                  c.installed);
     }
     fs::current_path(previous);
 }
@@ -288,7 +270,8 @@ TEST(PerformInstall, AFolderGivenThroughDotDotIsRecordedSoThatItOutlivesTheFolde
     fs::current_path(previous);
     fs::remove_all(downloads);
 
-    const std::string location = std::get<std::string>(registry_value("InstallLocation")->data);
+    const std::string location =
+        std::get<std::string>(uninstall_entry_value("InstallLocation")->data);
     EXPECT_EQ(location, installed);
     EXPECT_TRUE(exists(location + "/Zorvik Uninstall.exe")) << location;
     EXPECT_EQ(read_file(sandbox.path("work/Zorvik Velnor/config/install_location.txt")), location);

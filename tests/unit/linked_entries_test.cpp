@@ -16,11 +16,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::exists;
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
-using test::write_zip;
+using namespace test;
 
 struct LinkKind {
     const char* name;

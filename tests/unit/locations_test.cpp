@@ -10,9 +10,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Sandbox;
-using test::ScopedEnv;
-using test::write_file;
+using namespace test;
 
 TEST(WellKnownFolders, UseTheVariablesOrFallBackUnderHome) {
     Sandbox sandbox;

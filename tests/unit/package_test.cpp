@@ -17,13 +17,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::exists;
-using test::make_package_program;
-using test::read_file;
-using test::run_program;
-using test::Sandbox;
-using test::write_file;
-using test::write_zip;
+using namespace test;
 
 void put_le(std::string& bytes, std::size_t at, std::size_t width, std::uint64_t value) {
     for (std::size_t i = 0; i < width; ++i) {
@@ -209,7 +203,7 @@ TEST_F(PackagedFile, ThePayloadIsUnpackedFromInsideTheInstaller) {
     EXPECT_EQ(read_file(target + "/apps/Zorvik Quor.exe"), "quor program");
     EXPECT_EQ(read_file(target + "/config/zorvik_quor_settings.json"), "{\"theme\": \"light\"}");
     EXPECT_FALSE(exists(target + "/Inter-Variable.ttf"));
-    EXPECT_FALSE(exists(target + "/" + std::string(LOGO_PNG_NAME)));
+    EXPECT_FALSE(exists(target + "/zorvik_quor_workspace_logo_120.png"));
 }
 
 TEST_F(PackagedFile, StillFoundAndWholeAfterSigning) {

@@ -21,12 +21,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::exists;
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
-using test::write_zip;
-using test::ZipEntry;
+using namespace test;
 
 constexpr std::uint64_t MIB = 1048576;
 

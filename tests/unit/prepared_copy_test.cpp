@@ -27,9 +27,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
+using namespace test;
 
 // The source's time, the same for both ways.
 const fs::file_time_type SOURCE_TIME = fs::file_time_type::clock::now() - std::chrono::hours(50);

@@ -17,9 +17,7 @@
 namespace zv {
 namespace {
 
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
+using namespace test;
 
 constexpr const char* TARGET = "C:\\Users\\Ana\\AppData\\Local\\Programs\\Zorvik Velnor";
 

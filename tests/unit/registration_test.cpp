@@ -5,6 +5,7 @@
 #include "install/identity.h"
 #include "install/uninstall_entry.h"
 #include "support/sandbox.h"
+#include "support/uninstall_entry.h"
 #include "system/command_line.h"
 #include "system/error.h"
 #include "system/registry.h"
@@ -13,9 +14,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
+using namespace test;
 
 TEST(QuoteArg, EscapesDoubleQuotes) {
     EXPECT_EQ(quote_arg("a\"b"), "\"a\\\"b\"");
@@ -61,35 +60,24 @@ TEST(UninstallEntryValues, AreWrittenInOrderWithTheirTypes) {
     EXPECT_EQ(without_size.back().name, "NoRepair");
 }
 
-std::optional<RegistryValue> user_value(const std::string& name) {
-    for (const RegistryValue& value :
-         registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY)
-             .value_or(std::vector<RegistryValue>{})) {
-        if (value.name == name) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
 TEST(RegisterUninstallEntry, EstimatedSizeRoundsDownAndIsLeftOutAtZero) {
     Sandbox sandbox;
     const std::string target = sandbox.path("Zorvik Velnor");
     write_file(target + "/a.bin", std::string(1023, 'x'));
     register_uninstall_entry(target);
-    EXPECT_FALSE(user_value("EstimatedSize").has_value());
+    EXPECT_FALSE(uninstall_entry_value("EstimatedSize").has_value());
 
     write_file(target + "/sub/b.bin", std::string(2048, 'x'));
     register_uninstall_entry(target);
-    EXPECT_EQ(user_value("EstimatedSize")->data,
+    EXPECT_EQ(uninstall_entry_value("EstimatedSize")->data,
               (std::variant<std::string, std::uint32_t>(std::uint32_t{(1023 + 2048) / 1024})));
 
     // A later registration of an empty folder leaves the earlier size in place.
     const std::string empty = sandbox.path("empty/Zorvik Velnor");
     fs::create_directories(empty);
     register_uninstall_entry(empty);
-    EXPECT_EQ(std::get<std::string>(user_value("InstallLocation")->data), empty);
-    EXPECT_EQ(user_value("EstimatedSize")->data,
+    EXPECT_EQ(std::get<std::string>(uninstall_entry_value("InstallLocation")->data), empty);
+    EXPECT_EQ(uninstall_entry_value("EstimatedSize")->data,
               (std::variant<std::string, std::uint32_t>(std::uint32_t{2})));
 }
 
@@ -99,11 +87,12 @@ TEST(RegisterUninstallEntry, KeepsForeignValuesAndKeys) {
                           {{"Comments", std::string("left by someone else")}});
     registry_write_values(RegistryRoot::current_user, "Software\\Other", {{"x", std::uint32_t{7}}});
     register_uninstall_entry(sandbox.path("Zorvik Velnor"));
-    EXPECT_EQ(std::get<std::string>(user_value("Comments")->data), "left by someone else");
+    EXPECT_EQ(std::get<std::string>(uninstall_entry_value("Comments")->data),
+              "left by someone else");
     EXPECT_TRUE(registry_read_values(RegistryRoot::current_user, "Software\\Other").has_value());
 
     unregister_uninstall_entry();
-    EXPECT_FALSE(registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY).has_value());
+    EXPECT_FALSE(has_uninstall_entry());
     EXPECT_TRUE(registry_read_values(RegistryRoot::current_user, "Software\\Other").has_value());
     unregister_uninstall_entry();  // neither key exists now: still no failure
 }
@@ -210,8 +199,8 @@ TEST(RegisterUninstallEntry, AFolderWithALineBreakKeepsTheStoreReadable) {
     fs::create_directories(target);
     register_uninstall_entry(target);
     register_uninstall_entry(target);
-    EXPECT_EQ(std::get<std::string>(user_value("InstallLocation")->data), target);
-    EXPECT_EQ(std::get<std::string>(user_value("UninstallString")->data),
+    EXPECT_EQ(std::get<std::string>(uninstall_entry_value("InstallLocation")->data), target);
+    EXPECT_EQ(std::get<std::string>(uninstall_entry_value("UninstallString")->data),
               quote_arg(target + "/Zorvik Uninstall.exe") + " --uninstall " + quote_arg(target));
     const std::string store =
         read_file(sandbox.path("home/.local/share/zorvik-velnor/registry/HKEY_CURRENT_USER.reg"));

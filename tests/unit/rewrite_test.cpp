@@ -15,9 +15,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
+using namespace test;
 
 const struct {
     const char* what;

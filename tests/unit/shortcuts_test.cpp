@@ -9,10 +9,7 @@
 namespace zv {
 namespace {
 
-using test::exists;
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
+using namespace test;
 
 TEST(ShortcutCommand, CarriesPathsOnlyInTheEnvironment) {
     const std::string odd = "C:\\Users\\O'Brien; $env:x\\Zorvik Velnor";

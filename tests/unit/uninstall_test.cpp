@@ -6,25 +6,21 @@
 #include <cctype>
 #include <filesystem>
 
-#include "install/identity.h"
 #include "install/install.h"
 #include "install/locations.h"
 #include "support/sandbox.h"
+#include "support/uninstall_entry.h"
 #include "support/zip_builder.h"
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
 #include "system/paths.h"
-#include "system/registry.h"
 
 namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::exists;
-using test::read_file;
-using test::Sandbox;
-using test::write_file;
+using namespace test;
 
 // Answers the questions in turn and records what was asked and told, and whether the folder
 // still existed when the closing note came.
@@ -82,12 +78,8 @@ class Installed : public ::testing::Test {
         return folder + "/" + name;
     }
 
-    bool has_entry() const {
-        return registry_read_values(RegistryRoot::current_user, UNINSTALL_REG_KEY).has_value();
-    }
-
     bool installation_is_complete() const {
-        bool complete = has_entry() && exists(target_ + "/apps/Zorvik Quor.exe") &&
+        bool complete = has_uninstall_entry() && exists(target_ + "/apps/Zorvik Quor.exe") &&
                         exists(target_ + "/Zorvik Uninstall.exe");
         for (const std::string& shortcut : shortcuts()) {
             complete = complete && exists(shortcut);
@@ -97,7 +89,7 @@ class Installed : public ::testing::Test {
 
     void expect_removed() const {
         EXPECT_FALSE(exists(target_));
-        EXPECT_FALSE(has_entry());
+        EXPECT_FALSE(has_uninstall_entry());
         for (const std::string& shortcut : shortcuts()) {
             EXPECT_FALSE(exists(shortcut)) << shortcut;
         }

@@ -30,16 +30,6 @@ std::set<std::string> tree_of(const std::string& folder) {
     return entries;
 }
 
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-        fields.push_back(line.substr(start, tab - start));
-    }
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
 class PackagedExecutable : public WineTest {
   protected:
     // What the prefix's temporary folder holds: every file and folder below it.

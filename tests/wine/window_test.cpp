@@ -3,13 +3,7 @@
 // shows of it (sizes, styles, the tree of Tk's child windows), clicks with the system's mouse
 // input, closes windows as their title bar's button does and answers the message boxes. The
 // progress bar is read from the screen; screenshots are kept as test output.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/extraction_gate.h"
 #include "support/pixels.h"
 #include "support/zip_builder.h"
 #include "wine/wine_test.h"
@@ -47,16 +42,6 @@ Area area_from(const std::string& text) {
     std::istringstream in(text);
     in >> area.x >> area.y >> area.width >> area.height;
     return area;
-}
-
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-        fields.push_back(line.substr(start, tab - start));
-    }
-    fields.push_back(line.substr(start));
-    return fields;
 }
 
 struct TopLevel {
@@ -233,55 +218,6 @@ struct MainWindow {
     std::vector<Control> progress_shown;  // what the progress area shows
     Control status;
     Control install, cancel, version;
-};
-
-// A named pipe standing where the installation writes a file larger than a pipe holds: the
-// extraction stops there, in the middle, until the gate is released. The test holds the pipe open
-// for reading and writing, so that opening it never waits (Wine's server opens files for its
-// programs, and a pipe opened without a partner would stop it whole); only the write waits.
-class ExtractionGate {
-  public:
-    ExtractionGate(const std::string& path, std::size_t size) : path_(path), size_(size) {
-        fs::create_directories(fs::path(path).parent_path());
-        if (::mkfifo(path.c_str(), 0600) != 0) {
-            throw std::runtime_error("mkfifo failed for " + path);
-        }
-        fd_ = ::open(path.c_str(), O_RDWR);
-    }
-    ~ExtractionGate() {
-        stop_ = true;
-        if (reader_.joinable()) {
-            reader_.join();
-        }
-        ::close(fd_);
-        ::unlink(path_.c_str());
-    }
-    ExtractionGate(const ExtractionGate&) = delete;
-    ExtractionGate& operator=(const ExtractionGate&) = delete;
-
-    // Lets the file through: reads what the installer writes, up to the file's size.
-    void release() {
-        reader_ = std::thread([this] {
-            std::vector<char> buffer(65536);
-            std::size_t read = 0;
-            for (int waited = 0; read < size_ && !stop_ && waited < 60000;) {
-                pollfd ready = {fd_, POLLIN, 0};
-                if (::poll(&ready, 1, 100) <= 0) {
-                    waited += 100;
-                    continue;
-                }
-                const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-                read += n > 0 ? static_cast<std::size_t>(n) : 0;
-            }
-        });
-    }
-
-  private:
-    std::string path_;
-    std::size_t size_;
-    int fd_ = -1;
-    std::thread reader_;
-    std::atomic<bool> stop_ = false;
 };
 
 // Gated files are this large: more than a pipe holds.
@@ -702,7 +638,7 @@ TEST_F(WineWindow, InstallShowsFiveThenTenOfTwelveFilesAndStartsKelvaneOnlyIfSti
         EXPECT_TRUE(wait_for_progress(FIVE_OF_TWELVE));
         const MainWindow installing(windows(1));
         EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
-        EXPECT_FALSE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
+        EXPECT_FALSE(exists(target + "/Zorvik Uninstall.exe"));
         if (untick) {
             save_screenshot("window-mid-install.png", installing);
             click(0, installing.options.at(2));
@@ -717,7 +653,7 @@ TEST_F(WineWindow, InstallShowsFiveThenTenOfTwelveFilesAndStartsKelvaneOnlyIfSti
         wait_for_wine_processes();
         // The member application, started in its own folder, leaves its note there.
         EXPECT_EQ(exists(target + "/apps/started.txt"), !untick);
-        EXPECT_TRUE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
+        EXPECT_TRUE(exists(target + "/Zorvik Uninstall.exe"));
 
         installer_.reset();
         fs::remove_all(target);
@@ -785,8 +721,8 @@ TEST_F(WineWindow, AMissingPayloadShowsTheErrorBoxAndTheIdleDividerStays) {
     start(exe);
     click(0, MainWindow(windows(1)).install);
     EXPECT_EQ(answer_box("ok"),
-              "Install failed:\\nInstaller payload missing: " + windows_path(path("kit")) + "\\" +
-                  std::string(ZIP_NAME) + "\tok\tok");
+              "Install failed:\\nInstaller payload missing: " + windows_path(path("kit")) +
+                  "\\zorvik_velnor_payload.zip\tok\tok");
 
     // Nothing was posted before the failure: the bar never came.
     const MainWindow window(windows(1));
@@ -809,7 +745,7 @@ TEST_F(WineWindow, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     EXPECT_EQ(installer_->wait(20), 0) << installer_->out();
     // The installation was abandoned where it stood.
     EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
-    EXPECT_FALSE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
+    EXPECT_FALSE(exists(target + "/Zorvik Uninstall.exe"));
     EXPECT_EQ(exported_values(HKCU_KEY, dir_), std::nullopt);
 }
 
@@ -846,8 +782,8 @@ TEST_F(WineWindow, TheKeyboardStartsAtInstallGoesInReadingOrderAndEnterAndEscape
     // Without a payload, each press of Install ends at once in the error box.
     const std::string exe = make_kit(std::nullopt);
     const std::string failed =
-        "Install failed:\\nInstaller payload missing: " + windows_path(path("kit")) + "\\" +
-        std::string(ZIP_NAME) + "\tok\tok";
+        "Install failed:\\nInstaller payload missing: " + windows_path(path("kit")) +
+        "\\zorvik_velnor_payload.zip\tok\tok";
     start(exe);
     const MainWindow window(windows(1));
     // The window comes to the front, as a window the user has just started does; then Tab goes
@@ -917,7 +853,7 @@ TEST_F(WineWindow, EnterStartsTheInstallationAndAStrayEscapeNeverAbandonsIt) {
     sixth.release();
     EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
     EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
-    EXPECT_TRUE(exists(target + "/" + std::string(UNINSTALL_EXE_NAME)));
+    EXPECT_TRUE(exists(target + "/Zorvik Uninstall.exe"));
 }
 
 // A folder named in Cyrillic, German and Chinese, typed on the X server's keyboard into the folder

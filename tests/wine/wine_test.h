@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "install/identity.h"
+#include "support/eventually.h"
 #include "support/sandbox.h"
 #include "system/registry.h"
 #include "wine/wine_world.h"
@@ -27,8 +28,11 @@ namespace test {
 
 inline const std::string EXE = ZV_WINDOWS_BUILD_DIR "/ZorvikVelnorSetup.exe";
 inline const std::string DEMO_PAYLOAD = ZV_WINDOWS_BUILD_DIR "/zorvik_velnor_payload.zip";
-inline const std::string HKCU_KEY = "HKCU\\" + std::string(UNINSTALL_REG_KEY);
-inline const std::string HKLM_KEY = "HKLM\\" + std::string(UNINSTALL_REG_KEY);
+// The uninstall entry's key, as the program list looks for it of the user and of the machine.
+inline const std::string HKCU_KEY =
+    "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zorvik Velnor";
+inline const std::string HKLM_KEY =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zorvik Velnor";
 
 // The values of a key by name: `reg export` lists them in its own order.
 std::map<std::string, RegistryValue> by_name(const std::vector<RegistryValue>& values);
@@ -41,14 +45,8 @@ std::string local_date();
 
 std::vector<std::string> lines_of(const std::string& text);
 
-// Waits up to 15 s for *condition*.
-template <typename Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 300 && !condition(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
+// The tab-separated fields of *line*, as the helper reports them.
+std::vector<std::string> fields_of(const std::string& line);
 
 // Names in *folder* that begin with *prefix*.
 std::vector<std::string> entries_starting_with(const std::string& folder,

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +67,24 @@ inline void log_line(const wchar_t* name, const std::vector<std::wstring>& field
 // The arguments after the program, as the C runtime split the command line.
 inline std::vector<std::wstring> arguments(int argc, wchar_t** argv) {
     return std::vector<std::wstring>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+// The process id that *text* spells in decimal as a whole; nothing when it spells anything else.
+inline std::optional<unsigned long> process_id(const std::wstring& text) {
+    wchar_t* end = nullptr;
+    const unsigned long id = std::wcstoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != L'\0') {
+        return std::nullopt;
+    }
+    return id;
+}
+
+// Logs a call that the double does not know, with its arguments, and returns its exit status.
+inline int unexpected_call(const wchar_t* name, const std::vector<std::wstring>& args) {
+    std::vector<std::wstring> fields = {L"unexpected"};
+    fields.insert(fields.end(), args.begin(), args.end());
+    log_line(name, fields);
+    return 1;
 }
 
 // Writes bytes to standard output as they are.

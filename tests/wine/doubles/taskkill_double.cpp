@@ -62,15 +62,11 @@ bool end_tree(DWORD pid, const std::multimap<DWORD, DWORD>& children) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::vector<std::wstring> args = arguments(argc, argv);
-    wchar_t* end = nullptr;
-    const bool fixed = args.size() == 4 && args[0] == L"/PID" && args[2] == L"/T" &&
-                       args[3] == L"/F" && !args[1].empty();
-    const unsigned long pid = fixed ? std::wcstoul(args[1].c_str(), &end, 10) : 0;
-    if (!fixed || *end != L'\0') {
-        std::vector<std::wstring> fields = {L"unexpected"};
-        fields.insert(fields.end(), args.begin(), args.end());
-        log_line(L"taskkill", fields);
-        return 1;
+    const bool fixed =
+        args.size() == 4 && args[0] == L"/PID" && args[2] == L"/T" && args[3] == L"/F";
+    const std::optional<unsigned long> pid = fixed ? process_id(args[1]) : std::nullopt;
+    if (!pid) {
+        return unexpected_call(L"taskkill", args);
     }
     const std::wstring folder = test_dir();
     if (!folder.empty() &&
@@ -85,7 +81,7 @@ int wmain(int argc, wchar_t** argv) {
             Sleep(50);
         }
     }
-    const bool ended = end_tree(pid, children_by_parent());
+    const bool ended = end_tree(*pid, children_by_parent());
     log_line(L"taskkill", {args[1], ended ? L"ended" : L"not found"});
     write_out(ended ? "SUCCESS: The process with PID " + utf8(args[1]) + " has been terminated.\r\n"
                     : "ERROR: The process \"" + utf8(args[1]) + "\" not found.\r\n");

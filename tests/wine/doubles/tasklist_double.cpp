@@ -38,17 +38,13 @@ std::wstring running_image(DWORD pid) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::vector<std::wstring> args = arguments(argc, argv);
-    wchar_t* end = nullptr;
     const bool filter = args.size() == 2 && args[0] == L"/FI" && args[1].rfind(L"PID eq ", 0) == 0;
-    const unsigned long pid = filter ? std::wcstoul(args[1].c_str() + 7, &end, 10) : 0;
-    if (!filter || end == args[1].c_str() + 7 || *end != L'\0') {
-        std::vector<std::wstring> fields = {L"unexpected"};
-        fields.insert(fields.end(), args.begin(), args.end());
-        log_line(L"tasklist", fields);
-        return 1;
+    const std::optional<unsigned long> pid = filter ? process_id(args[1].substr(7)) : std::nullopt;
+    if (!pid) {
+        return unexpected_call(L"tasklist", args);
     }
-    const std::wstring image = running_image(pid);
-    const std::wstring id = std::to_wstring(pid);
+    const std::wstring image = running_image(*pid);
+    const std::wstring id = std::to_wstring(*pid);
     log_line(L"tasklist", {id, image.empty() ? L"ended" : L"running"});
     if (image.empty()) {
         write_out("INFO: No tasks are running which match the specified criteria.\r\n");

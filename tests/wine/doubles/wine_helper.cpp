@@ -450,6 +450,14 @@ bool laid_out(const std::vector<HWND>& windows) {
     return true;
 }
 
+// The installer's top-level window that *index* numbers as installer_windows() orders them;
+// nothing when there is no such window.
+HWND installer_window(const std::wstring& index) {
+    const std::vector<HWND> windows = installer_windows();
+    const std::size_t at = std::wcstoul(index.c_str(), nullptr, 10);
+    return at < windows.size() ? windows[at] : nullptr;
+}
+
 int describe_windows(const std::vector<std::wstring>& args) {
     const std::size_t count = std::wcstoul(args[2].c_str(), nullptr, 10);
     // The windows are described once they have come and stand still: laid out, and the same in
@@ -480,12 +488,11 @@ void send_mouse(DWORD flags) {
 }
 
 int click(const std::vector<std::wstring>& args, bool press) {
-    const std::vector<HWND> windows = installer_windows();
-    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
-    if (index >= windows.size()) {
+    HWND window = installer_window(args[1]);
+    if (window == nullptr) {
         return 1;
     }
-    const RECT client = client_on_screen(windows[index]);
+    const RECT client = client_on_screen(window);
     const int x = client.left + static_cast<int>(std::wcstol(args[2].c_str(), nullptr, 10));
     const int y = client.top + static_cast<int>(std::wcstol(args[3].c_str(), nullptr, 10));
     // The pointer first comes to rest over the spot, as a hand's would, then the button is
@@ -522,12 +529,11 @@ void send_key(WORD code, bool extended, bool up) {
 }
 
 int type_keys(const std::vector<std::wstring>& args) {
-    const std::vector<HWND> windows = installer_windows();
-    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
-    if (index >= windows.size()) {
+    HWND window = installer_window(args[1]);
+    if (window == nullptr) {
         return 1;
     }
-    SetForegroundWindow(windows[index]);
+    SetForegroundWindow(window);
     Sleep(200);
     for (std::size_t i = 2; i < args.size(); ++i) {
         const Key* key = nullptr;
@@ -552,22 +558,19 @@ int type_keys(const std::vector<std::wstring>& args) {
 }
 
 int minimize(const std::vector<std::wstring>& args) {
-    const std::vector<HWND> windows = installer_windows();
-    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
-    if (index >= windows.size()) {
+    HWND window = installer_window(args[1]);
+    if (window == nullptr) {
         return 1;
     }
-    ShowWindow(windows[index], SW_MINIMIZE);
+    ShowWindow(window, SW_MINIMIZE);
     return 0;
 }
 
 int close_window(const std::vector<std::wstring>& args) {
-    const std::vector<HWND> windows = installer_windows();
-    const std::size_t index = std::wcstoul(args[1].c_str(), nullptr, 10);
-    if (index >= windows.size()) {
+    HWND window = installer_window(args[1]);
+    if (window == nullptr) {
         return 1;
     }
-    HWND window = windows[index];
     PostMessageW(window, WM_CLOSE, 0, 0);
     for (int waited = 0; waited < 30000 && IsWindow(window); waited += 50) {
         Sleep(50);

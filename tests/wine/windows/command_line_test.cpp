@@ -46,7 +46,7 @@ TEST(QuoteArg, TheUninstallCommandsGiveTheUninstallerItsFolder) {
     for (const std::string target : {"C:\\Users\\Ana\\AppData\\Local\\Programs\\Zorvik Velnor",
                                      "D:\\", "\\\\nas\\apps\\", "C:\\Zorvik Velnor ✓"}) {
         const std::string uninstaller =
-            target + (target.back() == '\\' ? "" : "\\") + std::string(UNINSTALL_EXE_NAME);
+            target + (target.back() == '\\' ? "" : "\\") + "Zorvik Uninstall.exe";
         for (const RegistryValue& value : uninstall_entry_values(target, "20261215", 0)) {
             if (value.name == "UninstallString") {
                 EXPECT_EQ(split_by_the_system(std::get<std::string>(value.data)),
