@@ -1,8 +1,20 @@
-#include <windows.h>
-
 #include "system/windows_support.h"
 
 namespace zv {
+namespace {
+
+// An absolute path in the extended form: "\\?\" before a drive, "\\?\UNC\" for a share.
+std::wstring with_long_prefix(std::wstring full) {
+    if (full.starts_with(L"\\\\?\\")) {
+        return full;
+    }
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+}  // namespace
 
 std::wstring widen(std::string_view text) {
     if (text.empty()) {
@@ -29,7 +41,7 @@ std::string narrow(std::wstring_view text) {
 
 std::wstring win32_path(const std::string& path) {
     const std::wstring wide = widen(path);
-    if (wide.rfind(L"\\\\?\\", 0) == 0) {
+    if (wide.starts_with(L"\\\\?\\")) {
         return wide;
     }
     const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -43,10 +55,21 @@ std::wstring win32_path(const std::string& path) {
     if (full.size() < 240) {
         return full;
     }
-    if (full.rfind(L"\\\\", 0) == 0) {
-        return L"\\\\?\\UNC\\" + full.substr(2);
+    return with_long_prefix(std::move(full));
+}
+
+std::wstring extended_path(const std::string& path) {
+    return with_long_prefix(win32_path(path));
+}
+
+std::string without_long_prefix(std::wstring_view path) {
+    if (path.starts_with(L"\\\\?\\UNC\\")) {
+        return "\\\\" + narrow(path.substr(8));
     }
-    return L"\\\\?\\" + full;
+    if (path.starts_with(L"\\\\?\\")) {
+        return narrow(path.substr(4));
+    }
+    return narrow(path);
 }
 
 std::string system_folder() {
@@ -56,6 +79,10 @@ std::string system_folder() {
         return "C:\\Windows\\System32";
     }
     return narrow(std::wstring_view(buffer, length));
+}
+
+std::string system_tool(std::string_view name) {
+    return system_folder() + "\\" + std::string(name);
 }
 
 }  // namespace zv
