@@ -24,10 +24,9 @@ std::wstring extended_path(const std::string& path);
 // "\\host\share"), as people and child processes know it.
 std::string without_long_prefix(std::wstring_view path);
 
-// The system folder (normally C:\Windows\System32), from which the system's own tools are
-// started by full path, never looked up beside the installer or in the current folder.
-std::string system_folder();
-// One of the system's tools by its path inside the system folder ("cmd.exe", POWERSHELL).
+// One of the system's tools by its path inside the system folder (normally C:\Windows\System32):
+// "cmd.exe", POWERSHELL. The system's own tools are started by full path, never looked up beside
+// the installer or in the current folder.
 std::string system_tool(std::string_view name);
 inline constexpr std::string_view POWERSHELL = "WindowsPowerShell\\v1.0\\powershell.exe";
 

@@ -14,6 +14,15 @@ std::wstring with_long_prefix(std::wstring full) {
     return L"\\\\?\\" + full;
 }
 
+std::string system_folder() {
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return "C:\\Windows\\System32";
+    }
+    return narrow(std::wstring_view(buffer, length));
+}
+
 }  // namespace
 
 std::wstring widen(std::string_view text) {
@@ -70,15 +79,6 @@ std::string without_long_prefix(std::wstring_view path) {
         return narrow(path.substr(4));
     }
     return narrow(path);
-}
-
-std::string system_folder() {
-    wchar_t buffer[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return "C:\\Windows\\System32";
-    }
-    return narrow(std::wstring_view(buffer, length));
 }
 
 std::string system_tool(std::string_view name) {
