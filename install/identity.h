@@ -19,9 +19,6 @@ inline constexpr std::string_view OS_REQUIREMENT_TEXT =
 // Resources carried by the installer.
 inline constexpr std::string_view LOGO_ICO_NAME = "zorvik_quor_workspace_logo_120.ico";
 inline constexpr std::string_view LOGO_PNG_NAME = "zorvik_quor_workspace_logo_120.png";
-inline constexpr std::array<std::string_view, 4> FONT_NAMES = {
-    "Inter-Variable.ttf", "SpaceGrotesk-Variable.ttf", "Orbitron-VariableFont_wght.ttf",
-    "Rajdhani-SemiBold.ttf"};
 
 // The installed layout, relative to the installation folder. Separators are written as "/" and
 // turned into the system's own by relative_path().

@@ -346,8 +346,10 @@ std::string perform_install(const std::string& requested, const std::string& pay
 
     const std::string apps = target_path(target, APPS_DIR);
     const auto make_shortcuts = [&](const std::string& folder) {
-        create_shortcut(join_path(folder, QUOR_SHORTCUT_NAME), quor, apps, quor_icon);
-        create_shortcut(join_path(folder, KELVANE_SHORTCUT_NAME), kelvane, apps, kelvane_icon);
+        create_shortcut(SHORTCUT_VARIABLE_PREFIX, join_path(folder, QUOR_SHORTCUT_NAME), quor, apps,
+                        quor_icon);
+        create_shortcut(SHORTCUT_VARIABLE_PREFIX, join_path(folder, KELVANE_SHORTCUT_NAME), kelvane,
+                        apps, kelvane_icon);
     };
     if (make_desktop_shortcuts) {
         make_shortcuts(desktop_dir());

@@ -98,8 +98,8 @@ while (($#)); do
     esac
 done
 
-known_fonts=" Inter-Variable.ttf SpaceGrotesk-Variable.ttf Orbitron-VariableFont_wght.ttf \
-Rajdhani-SemiBold.ttf Rajdhani-Light.ttf Rajdhani-Regular.ttf "
+# The font files the window asks for, as ui/fonts.cpp lists them.
+known_fonts=" $(grep -o '"[^"/]*\.ttf"' "$repo/ui/fonts.cpp" | tr -d '"' | tr '\n' ' ')"
 for font in "${fonts[@]}"; do
     name=${font%%=/*}
     [[ $name == "$font" ]] && name=$(basename "$font")

@@ -11,10 +11,6 @@
 namespace zv {
 namespace {
 
-[[noreturn]] void fail(const std::string& context) {
-    throw system_failure(last_system_error(), context);
-}
-
 // The program and the arguments, each quoted where the child's command-line parser would not
 // give it back unchanged otherwise.
 std::wstring command_line(const std::string& program, const std::vector<std::string>& arguments) {
@@ -58,26 +54,6 @@ std::wstring environment_block(const EnvironmentAdditions& additions) {
     return block;
 }
 
-class Handle {
-  public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
-    HANDLE* out() { return &handle_; }
-    void reset() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-        handle_ = nullptr;
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
-
 HANDLE open_null(DWORD access) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
@@ -85,10 +61,10 @@ HANDLE open_null(DWORD access) {
 }
 
 // Starts the child with exactly the given handles inherited as its standard input, output and
-// error, and no other handle of this process.
-PROCESS_INFORMATION start(const std::string& program, const std::vector<std::string>& arguments,
-                          const EnvironmentAdditions& environment, const std::string& working_dir,
-                          HANDLE in, HANDLE out, HANDLE err, DWORD extra_flags) {
+// error, and no other handle of this process; returns the owner of the child's process handle.
+UniqueHandle start(const std::string& program, const std::vector<std::string>& arguments,
+                   const EnvironmentAdditions& environment, const std::string& working_dir,
+                   HANDLE in, HANDLE out, HANDLE err, DWORD extra_flags) {
     std::vector<HANDLE> inherited = {in, out};
     if (err != out) {
         inherited.push_back(err);
@@ -101,7 +77,7 @@ PROCESS_INFORMATION start(const std::string& program, const std::vector<std::str
         !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                    inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
                                    nullptr)) {
-        fail("Cannot start " + program);
+        throw_last_error("Cannot start " + program);
     }
     STARTUPINFOEXW info{};
     info.StartupInfo.cb = sizeof info;
@@ -123,17 +99,16 @@ PROCESS_INFORMATION start(const std::string& program, const std::vector<std::str
     DeleteProcThreadAttributeList(attributes);
     if (!started) {
         SetLastError(error);
-        fail("Cannot start " + program);
+        throw_last_error("Cannot start " + program);
     }
-    return process;
+    CloseHandle(process.hThread);
+    return UniqueHandle(process.hProcess);
 }
 
-int wait_for(const PROCESS_INFORMATION& process) {
-    WaitForSingleObject(process.hProcess, INFINITE);
+int wait_for(const UniqueHandle& process) {
+    WaitForSingleObject(process.get(), INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(process.get(), &code);
     return static_cast<int>(code);
 }
 
@@ -141,16 +116,16 @@ int wait_for(const PROCESS_INFORMATION& process) {
 
 CapturedRun run_and_capture(const std::string& program, const std::vector<std::string>& arguments,
                             const EnvironmentAdditions& environment) {
-    Handle read_end;
-    Handle write_end;
+    UniqueHandle read_end;
+    UniqueHandle write_end;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     if (!CreatePipe(read_end.out(), write_end.out(), &inherit, 0)) {
-        fail("Cannot start " + program);
+        throw_last_error("Cannot start " + program);
     }
     SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
-    Handle in(open_null(GENERIC_READ));
-    Handle err(open_null(GENERIC_WRITE));
-    const PROCESS_INFORMATION process =
+    UniqueHandle in(open_null(GENERIC_READ));
+    UniqueHandle err(open_null(GENERIC_WRITE));
+    const UniqueHandle process =
         start(program, arguments, environment, "", in.get(), write_end.get(), err.get(), 0);
     write_end.reset();
     CapturedRun result;
@@ -165,20 +140,17 @@ CapturedRun run_and_capture(const std::string& program, const std::vector<std::s
 
 int run_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                  const EnvironmentAdditions& environment) {
-    Handle in(open_null(GENERIC_READ));
-    Handle out(open_null(GENERIC_WRITE));
+    UniqueHandle in(open_null(GENERIC_READ));
+    UniqueHandle out(open_null(GENERIC_WRITE));
     return wait_for(start(program, arguments, environment, "", in.get(), out.get(), out.get(), 0));
 }
 
 void start_detached(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& working_dir, const EnvironmentAdditions& environment) {
-    Handle in(open_null(GENERIC_READ));
-    Handle out(open_null(GENERIC_WRITE));
-    const PROCESS_INFORMATION process =
-        start(program, arguments, environment, working_dir, in.get(), out.get(), out.get(),
-              CREATE_NEW_PROCESS_GROUP);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    UniqueHandle in(open_null(GENERIC_READ));
+    UniqueHandle out(open_null(GENERIC_WRITE));
+    start(program, arguments, environment, working_dir, in.get(), out.get(), out.get(),
+          CREATE_NEW_PROCESS_GROUP);
 }
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 
 #include "system/environment.h"
 #include "system/files.h"
+#include "system/paths.h"
 
 namespace zv {
 namespace {
@@ -19,8 +20,9 @@ std::string join_lines(std::initializer_list<std::string> lines, const char* sep
 
 }  // namespace
 
-std::string cmd_removal_script(unsigned long pid) {
+std::string cmd_removal_script(const RemovalScript& names, unsigned long pid) {
     const std::string id = std::to_string(pid);
+    const std::string folder = "\"!" + names.folder_variable + "!\"";
     // The folder is read with delayed expansion from the environment of cmd.exe: the script file
     // is read in the console's code page and "%" would be expanded, while "!VAR!" hands over the
     // text as it is. Delayed expansion ends before the last line, so a "!" in the script's own
@@ -33,8 +35,8 @@ std::string cmd_removal_script(unsigned long pid) {
             "tasklist /FI \"PID eq " + id + "\" | find \"" + id + "\" >nul",
             "if not errorlevel 1 (ping 127.0.0.1 -n 2 >nul & goto wait_" + id + ")",
             "for /L %%i in (1,1,30) do (",
-            "  rmdir /s /q \"!ZORVIK_REMOVE_DIR!\" 2>nul",
-            "  if not exist \"!ZORVIK_REMOVE_DIR!\" goto done",
+            "  rmdir /s /q " + folder + " 2>nul",
+            "  if not exist " + folder + " goto done",
             "  ping 127.0.0.1 -n 2 >nul",
             ")",
             ":done",
@@ -44,8 +46,9 @@ std::string cmd_removal_script(unsigned long pid) {
         "\r\n");
 }
 
-std::string sh_removal_script(unsigned long pid) {
+std::string sh_removal_script(const RemovalScript& names, unsigned long pid) {
     const std::string id = std::to_string(pid);
+    const std::string folder = "\"$" + names.folder_variable + "\"";
     // A process that has exited but not yet been collected by its parent ("Z" in its stat line)
     // counts as ended. The removal never follows a symbolic link (it removes the link) and never
     // enters a folder that something is mounted on, even a second mount of the same file system,
@@ -71,8 +74,8 @@ std::string sh_removal_script(unsigned long pid) {
             "}",
             "attempt=0",
             "while [ \"$attempt\" -lt 30 ]; do",
-            "  remove_tree \"$ZORVIK_REMOVE_DIR\"",
-            "  [ -e \"$ZORVIK_REMOVE_DIR\" ] || [ -L \"$ZORVIK_REMOVE_DIR\" ] || break",
+            "  remove_tree " + folder,
+            "  [ -e " + folder + " ] || [ -L " + folder + " ] || break",
             "  attempt=$((attempt + 1))",
             "  sleep 1",
             "done",
@@ -81,12 +84,13 @@ std::string sh_removal_script(unsigned long pid) {
         "\n");
 }
 
-std::string removal_script_name(unsigned long pid, const std::string& extension) {
-    return "zorvik_uninstall_" + std::to_string(pid) + extension;
+std::string removal_script_name(const RemovalScript& names, unsigned long pid,
+                                const std::string& extension) {
+    return names.name_prefix + std::to_string(pid) + extension;
 }
 
-EnvironmentAdditions removal_environment(const std::string& target) {
-    return {{REMOVE_DIR_VARIABLE, resolve_path(target)}};
+EnvironmentAdditions removal_environment(const RemovalScript& names, const std::string& target) {
+    return {{names.folder_variable, resolve_path(target)}};
 }
 
 std::string removal_working_dir() {
@@ -96,8 +100,22 @@ std::string removal_working_dir() {
     return home_dir();
 }
 
-void schedule_remove_install_dir(const std::string& target) {
-    schedule_removal_after_exit(target, current_process_id());
+void schedule_removal_after_exit(const RemovalScript& names, const std::string& target,
+                                 unsigned long pid) {
+    const EnvironmentAdditions environment = removal_environment(names, target);
+    RemovalRunner runner = removal_runner(names, pid);
+    const std::string script =
+        join_path(temp_dir(), removal_script_name(names, pid, runner.extension));
+    // A new file: whatever lies at that name (a stale script of a reused process id, or a link
+    // planted in a shared temporary folder) is removed as an entry, never written through.
+    write_text_file(script, runner.text, WriteMode::create_new);
+    runner.arguments.push_back(script);
+    try {
+        start_detached(runner.interpreter, runner.arguments, removal_working_dir(), environment);
+    } catch (const std::exception&) {
+        remove_file_if_exists(script);
+        throw;
+    }
 }
 
 }  // namespace zv

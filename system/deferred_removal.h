@@ -4,37 +4,52 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "system/child_process.h"
 
 namespace zv {
 
-// The environment variable through which the script receives the folder to remove. The path never
-// becomes part of the script's text, so no character in it can change what the script does.
-inline constexpr const char* REMOVE_DIR_VARIABLE = "ZORVIK_REMOVE_DIR";
+// The names a program gives its removal script. The folder to remove reaches the script through
+// the environment variable *folder_variable*: the path never becomes part of the script's text,
+// so no character in it can change what the script does. The script's file is named
+// *name_prefix* followed by the process id it waits for.
+struct RemovalScript {
+    std::string name_prefix;
+    std::string folder_variable;
+};
 
 // Writes the script into the system's temporary folder and starts it; returns without waiting.
 // The script removes *target*, made absolute against the current folder first, once the process
 // *pid* has ended. Throws when the folder cannot be resolved, the script cannot be written or
 // its interpreter cannot be started.
-void schedule_removal_after_exit(const std::string& target, unsigned long pid);
-
-// The same for this process: the usual case of the uninstaller inside the folder it removes.
-void schedule_remove_install_dir(const std::string& target);
+void schedule_removal_after_exit(const RemovalScript& names, const std::string& target,
+                                 unsigned long pid);
 
 // What the bodies are made of, the same on every system.
 
 // The Windows command script (cmd.exe), lines joined by CR LF, no final line break.
-std::string cmd_removal_script(unsigned long pid);
+std::string cmd_removal_script(const RemovalScript& names, unsigned long pid);
 
 // The script for systems without cmd.exe (/bin/sh), with the same wait, attempts and self-removal.
-std::string sh_removal_script(unsigned long pid);
+std::string sh_removal_script(const RemovalScript& names, unsigned long pid);
 
-// The script's file name: "zorvik_uninstall_{pid}" and the extension (".cmd", ".sh").
-std::string removal_script_name(unsigned long pid, const std::string& extension);
+// The script's file name: the prefix, the process id and the extension (".cmd", ".sh").
+std::string removal_script_name(const RemovalScript& names, unsigned long pid,
+                                const std::string& extension);
 
 // The variables the script's interpreter receives: the folder, made absolute with links resolved.
-EnvironmentAdditions removal_environment(const std::string& target);
+EnvironmentAdditions removal_environment(const RemovalScript& names, const std::string& target);
+
+// This system's script and what runs it: the script's file extension and text, the interpreter,
+// and the arguments the interpreter takes before the script's path.
+struct RemovalRunner {
+    std::string extension;
+    std::string text;
+    std::string interpreter;
+    std::vector<std::string> arguments;
+};
+RemovalRunner removal_runner(const RemovalScript& names, unsigned long pid);
 
 // The script's working folder: the TEMP variable's folder, or the home folder when it is not set.
 // Never inherited, so a relative path cannot point into the uninstaller's current folder.

@@ -12,6 +12,10 @@ std::optional<std::string> get_env(const std::string& name);
 // The user's home folder.
 std::string home_dir();
 
+// *path* with a leading "~" (alone or before a separator) replaced by the home folder, in normal
+// form; any other path unchanged ("~ana/x" and "a/~/x" included).
+std::string expand_home(const std::string& path);
+
 // The path of the program's main file as the system reports it (not resolved).
 std::string self_executable_path();
 

@@ -42,8 +42,7 @@ std::string self_executable_path() {
         const DWORD length =
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
-            throw system_failure(last_system_error(),
-                                 "Cannot find the path of the running program");
+            throw_last_error("Cannot find the path of the running program");
         }
         if (length < buffer.size()) {
             return narrow(std::wstring_view(buffer.data(), length));

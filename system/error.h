@@ -23,6 +23,10 @@ std::error_code last_system_error();
 // Builds the exception for a failed system call: "<context>: <system description>".
 std::system_error system_failure(const std::error_code& code, const std::string& context);
 
+// Throws system_failure() of the calling thread's last system error: what a failed system call
+// reports.
+[[noreturn]] void throw_last_error(const std::string& context);
+
 // Whether a failure means that access was refused: a file held open by another process, a
 // read-only file, a folder where a file should be, a folder without write permission, a running
 // executable.

@@ -21,10 +21,6 @@ int fd_of(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-[[noreturn]] void fail(const std::string& context) {
-    throw system_failure(last_system_error(), context);
-}
-
 // Removes the entry *path* itself (a file, a link, or an empty folder), never what a link leads
 // to; a missing entry is fine.
 bool remove_entry(const std::string& path) {
@@ -122,7 +118,7 @@ void write_all(int fd, const char* data, std::size_t size, const std::string& pa
             if (errno == EINTR) {
                 continue;
             }
-            fail("Cannot write " + path);
+            throw_last_error("Cannot write " + path);
         }
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -134,7 +130,7 @@ void write_all(int fd, const char* data, std::size_t size, const std::string& pa
 InputFile::InputFile(const std::string& path) : path_(path), handle_(-1) {
     handle_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (handle_ < 0) {
-        fail("Cannot open " + path);
+        throw_last_error("Cannot open " + path);
     }
 }
 
@@ -151,21 +147,21 @@ std::size_t InputFile::read(void* buffer, std::size_t size) {
             return static_cast<std::size_t>(n);
         }
         if (errno != EINTR) {
-            fail("Cannot read " + path_);
+            throw_last_error("Cannot read " + path_);
         }
     }
 }
 
 void InputFile::seek(std::uint64_t offset) {
     if (::lseek(fd_of(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
-        fail("Cannot read " + path_);
+        throw_last_error("Cannot read " + path_);
     }
 }
 
 std::uint64_t InputFile::size() const {
     struct stat info {};
     if (::fstat(fd_of(handle_), &info) != 0) {
-        fail("Cannot read " + path_);
+        throw_last_error("Cannot read " + path_);
     }
     return static_cast<std::uint64_t>(info.st_size);
 }
@@ -177,7 +173,7 @@ OutputFile::OutputFile(const std::string& path, WriteMode mode) : path_(path), h
         handle_ = open_for_rewrite(path, 0666, nullptr, previous_);
     }
     if (handle_ < 0) {
-        fail("Cannot write " + path);
+        throw_last_error("Cannot write " + path);
     }
 }
 
@@ -201,7 +197,7 @@ void OutputFile::close() {
         if (!ended) {
             errno = error;
         }
-        fail("Cannot write " + path_);
+        throw_last_error("Cannot write " + path_);
     }
 }
 
@@ -275,12 +271,12 @@ struct FileCloser {
 void copy_file_with_times(const std::string& source, const std::string& destination) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        fail("Cannot read " + source);
+        throw_last_error("Cannot read " + source);
     }
     const FileCloser in_closer{in};
     struct stat info {};
     if (::fstat(in, &info) != 0) {
-        fail("Cannot read " + source);
+        throw_last_error("Cannot read " + source);
     }
     std::uint64_t previous = 0;
     const int out = open_for_rewrite(destination, 0600, &info, previous);
@@ -288,20 +284,20 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
         return;
     }
     if (out < 0) {
-        fail("Cannot write " + destination);
+        throw_last_error("Cannot write " + destination);
     }
     FileCloser out_closer{out};
     switch (copy_contents(in, out, info, previous)) {
         case CopyFault::reading:
-            fail("Cannot read " + source);
+            throw_last_error("Cannot read " + source);
         case CopyFault::writing:
-            fail("Cannot write " + destination);
+            throw_last_error("Cannot write " + destination);
         case CopyFault::none:
             break;
     }
     out_closer.fd = -1;
     if (::close(out) != 0) {
-        fail("Cannot write " + destination);
+        throw_last_error("Cannot write " + destination);
     }
 }
 

@@ -15,27 +15,10 @@ HANDLE handle_of(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
-[[noreturn]] void fail(const std::string& context) {
-    throw system_failure(last_system_error(), context);
-}
-
 HANDLE open_file(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                  DWORD flags) {
     return CreateFileW(win32_path(path).c_str(), access, share, nullptr, disposition, flags,
                        nullptr);
-}
-
-// The path in the extended form ("\\?\" prefix) whatever its length, for walking a tree whose
-// deeper entries may pass the usual limit of 260 characters.
-std::wstring extended_path(const std::string& path) {
-    std::wstring full = win32_path(path);
-    if (full.rfind(L"\\\\?\\", 0) == 0) {
-        return full;
-    }
-    if (full.rfind(L"\\\\", 0) == 0) {
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    }
-    return L"\\\\?\\" + full;
 }
 
 // The attributes of what *path* leads to, links followed; nothing when it cannot be reached.
@@ -48,16 +31,14 @@ std::optional<DWORD> target_attributes(const std::string& path) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return attributes;
     }
-    HANDLE file =
+    const UniqueHandle file(
         CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) {
         return std::nullopt;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL read = GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    return read ? std::optional<DWORD>(info.dwFileAttributes) : std::nullopt;
+    return info.dwFileAttributes;
 }
 
 // What the system tells of one file: its kind, how many names it has and its identity.
@@ -78,16 +59,11 @@ std::optional<FileFacts> file_facts(const std::wstring& full, bool follow) {
     const DWORD flags =
         FILE_FLAG_BACKUP_SEMANTICS | (follow ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
     // Reading attributes only is allowed whatever sharing the file's other users asked for.
-    HANDLE file = CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
+    const UniqueHandle file(CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, flags, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL read = GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    if (!read) {
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) {
         return std::nullopt;
     }
     return FileFacts{info.dwFileAttributes, info.nNumberOfLinks, info.dwVolumeSerialNumber,
@@ -213,15 +189,6 @@ void remove_tree_at(const std::wstring& path) noexcept {
     RemoveDirectoryW(path.c_str());
 }
 
-std::string strip_long_prefix(std::wstring path) {
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-        path = L"\\\\" + path.substr(8);
-    } else if (path.rfind(L"\\\\?\\", 0) == 0) {
-        path = path.substr(4);
-    }
-    return narrow(path);
-}
-
 }  // namespace
 
 bool path_exists(const std::string& path) {
@@ -245,7 +212,7 @@ void create_directories(const std::string& path) {
         folder.pop_back();
     }
     if (!make_folder(folder)) {
-        fail("Cannot create the folder " + path);
+        throw_last_error("Cannot create the folder " + path);
     }
 }
 
@@ -301,7 +268,7 @@ InputFile::InputFile(const std::string& path) : path_(path), handle_(0) {
         open_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
     if (file == INVALID_HANDLE_VALUE) {
-        fail("Cannot open " + path);
+        throw_last_error("Cannot open " + path);
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
 }
@@ -314,7 +281,7 @@ std::size_t InputFile::read(void* buffer, std::size_t size) {
     DWORD read = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     if (!ReadFile(handle_of(handle_), buffer, wanted, &read, nullptr)) {
-        fail("Cannot read " + path_);
+        throw_last_error("Cannot read " + path_);
     }
     return read;
 }
@@ -323,14 +290,14 @@ void InputFile::seek(std::uint64_t offset) {
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
     if (!SetFilePointerEx(handle_of(handle_), position, nullptr, FILE_BEGIN)) {
-        fail("Cannot read " + path_);
+        throw_last_error("Cannot read " + path_);
     }
 }
 
 std::uint64_t InputFile::size() const {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle_of(handle_), &size)) {
-        fail("Cannot read " + path_);
+        throw_last_error("Cannot read " + path_);
     }
     return static_cast<std::uint64_t>(size.QuadPart);
 }
@@ -346,26 +313,26 @@ OutputFile::OutputFile(const std::string& path, WriteMode mode) : path_(path), h
             return;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
-            fail("Cannot write " + path);
+            throw_last_error("Cannot write " + path);
         }
     }
     DWORD disposition = CREATE_ALWAYS;
     if (mode == WriteMode::create_new) {
         const DWORD attributes = GetFileAttributesW(full.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && !remove_entry(full, attributes)) {
-            fail("Cannot write " + path);
+            throw_last_error("Cannot write " + path);
         }
         disposition = CREATE_NEW;
     } else if (const auto entry = file_facts(full, false); entry && shares_data(*entry)) {
         if (!remove_entry(full, entry->attributes)) {
-            fail("Cannot write " + path);
+            throw_last_error("Cannot write " + path);
         }
         disposition = CREATE_NEW;
     }
     HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        fail("Cannot write " + path);
+        throw_last_error("Cannot write " + path);
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
 }
@@ -382,7 +349,7 @@ void OutputFile::write(const void* data, std::size_t size) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
         if (!WriteFile(handle_of(handle_), bytes, chunk, &written, nullptr)) {
-            fail("Cannot write " + path_);
+            throw_last_error("Cannot write " + path_);
         }
         bytes += written;
         size -= written;
@@ -393,7 +360,7 @@ void OutputFile::close() {
     HANDLE file = handle_of(handle_);
     handle_ = 0;
     if (!CloseHandle(file)) {
-        fail("Cannot write " + path_);
+        throw_last_error("Cannot write " + path_);
     }
 }
 
@@ -411,7 +378,7 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
                 if (same_file) {
                     return;
                 }
-                fail("Cannot copy " + source + " to " + destination);
+                throw_last_error("Cannot copy " + source + " to " + destination);
             }
         } else if (same_file) {
             return;  // the source leads to this very file: it holds the copy already
@@ -419,7 +386,7 @@ void copy_file_with_times(const std::string& source, const std::string& destinat
     }
     // CopyFileW keeps the modification time and the attributes and replaces the destination.
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
-        fail("Cannot copy " + source + " to " + destination);
+        throw_last_error("Cannot copy " + source + " to " + destination);
     }
 }
 
@@ -454,7 +421,7 @@ void remove_download_mark(const std::string& path) {
         case ERROR_NOT_SUPPORTED:
             return;
         default:
-            fail("Cannot remove the download mark of " + path);
+            throw_last_error("Cannot remove the download mark of " + path);
     }
 }
 
@@ -472,7 +439,7 @@ std::string absolute_path(const std::string& path) {
         const DWORD length = GetFullPathNameW(relative.c_str(), static_cast<DWORD>(buffer.size()),
                                               buffer.data(), nullptr);
         if (length == 0) {
-            fail("Cannot resolve " + path);
+            throw_last_error("Cannot resolve " + path);
         }
         if (length < buffer.size()) {
             return narrow(std::wstring_view(buffer.data(), length));
@@ -483,35 +450,32 @@ std::string absolute_path(const std::string& path) {
 
 std::string resolve_path(const std::string& path) {
     const std::wstring full = win32_path(path);
-    HANDLE file =
+    const UniqueHandle file(
         CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
         // A path that does not exist (yet) is only made absolute.
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            return strip_long_prefix(full);
+            return without_long_prefix(full);
         }
-        SetLastError(error);
-        fail("Cannot resolve " + path);
+        throw_last_error("Cannot resolve " + path);
     }
     std::vector<wchar_t> buffer(MAX_PATH);
     DWORD length = 0;
     for (;;) {
-        length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        length =
+            GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length < buffer.size()) {
             break;
         }
         buffer.resize(length + 1);
     }
-    const DWORD error = GetLastError();
-    CloseHandle(file);
     if (length == 0) {
-        SetLastError(error);
-        fail("Cannot resolve " + path);
+        throw_last_error("Cannot resolve " + path);
     }
-    return strip_long_prefix(std::wstring(buffer.data(), length));
+    return without_long_prefix(std::wstring_view(buffer.data(), length));
 }
 
 }  // namespace zv

@@ -8,12 +8,13 @@
 #include "system/environment.h"
 #include "system/files.h"
 #include "system/instance_lock.h"
+#include "system/paths.h"
 
 namespace zv {
 namespace {
 
 std::string lock_file(const std::string& name) {
-    return home_dir() + "/.local/state/" + name + ".lock";
+    return join_path(home_dir(), ".local/state/" + name + ".lock");
 }
 
 }  // namespace

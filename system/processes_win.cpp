@@ -6,8 +6,7 @@ namespace zv {
 std::vector<RunningProcess> running_processes(std::span<const std::string_view> names,
                                               const std::string& target) {
     try {
-        return query_running_processes(
-            system_folder() + "\\WindowsPowerShell\\v1.0\\powershell.exe", names, target);
+        return query_running_processes(system_tool(POWERSHELL), names, target);
     } catch (const std::exception&) {
         return {};
     }
@@ -15,7 +14,7 @@ std::vector<RunningProcess> running_processes(std::span<const std::string_view> 
 
 void terminate_processes(const std::vector<RunningProcess>& processes) noexcept {
     try {
-        end_processes(system_folder() + "\\taskkill.exe", processes);
+        end_processes(system_tool("taskkill.exe"), processes);
     } catch (const std::exception&) {
         // Without the system folder there is no taskkill to run.
     }

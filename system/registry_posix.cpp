@@ -20,11 +20,13 @@
 namespace zv {
 namespace {
 
+// The stand-in's folders are named as the build says (ZV_REGISTRY_STAND_IN): the product's name.
 std::string store_dir(RegistryRoot root) {
+    const std::string name = ZV_REGISTRY_STAND_IN;
     if (root == RegistryRoot::local_machine) {
-        return "/var/lib/zorvik-velnor/registry";
+        return "/var/lib/" + name + "/registry";
     }
-    return join_path(home_dir(), ".local/share/zorvik-velnor/registry");
+    return join_path(home_dir(), ".local/share/" + name + "/registry");
 }
 
 std::string store_path(RegistryRoot root) {
@@ -51,7 +53,7 @@ class StoreLock {
     explicit StoreLock(RegistryRoot root) : path_(store_path(root) + ".lock") {
         fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ < 0) {
-            throw system_failure(last_system_error(), "Cannot open " + path_);
+            throw_last_error("Cannot open " + path_);
         }
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
@@ -77,7 +79,7 @@ void save(RegistryRoot root, const RegistryKeys& keys) {
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        throw system_failure(last_system_error(), "Cannot write " + path);
+        throw_last_error("Cannot write " + path);
     }
     const std::string text = format_reg_text(keys);
     bool done = true;

@@ -27,39 +27,28 @@ std::string full_name(RegistryRoot root, std::string_view key) {
     return std::string(root_name(root)) + "\\" + std::string(key);
 }
 
-class Key {
-  public:
-    Key(HKEY key) : key_(key) {}
-    ~Key() { RegCloseKey(key_); }
-    HKEY get() const { return key_; }
-
-  private:
-    HKEY key_;
-};
-
 }  // namespace
 
 void registry_write_values(RegistryRoot root, std::string_view key,
                            const std::vector<RegistryValue>& values) {
-    HKEY opened = nullptr;
+    UniqueKey opened;
     const LSTATUS status =
         RegCreateKeyExW(root_key(root), widen(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_SET_VALUE | view(root), nullptr, &opened, nullptr);
+                        KEY_SET_VALUE | view(root), nullptr, opened.out(), nullptr);
     if (status != ERROR_SUCCESS) {
         throw registry_failure(status, "Cannot open " + full_name(root, key));
     }
-    Key handle(opened);
     for (const RegistryValue& value : values) {
         const std::wstring name = widen(value.name);
         LSTATUS set = ERROR_SUCCESS;
         if (const auto* text = std::get_if<std::string>(&value.data)) {
             const std::wstring data = widen(*text);
-            set = RegSetValueExW(opened, name.c_str(), 0, REG_SZ,
+            set = RegSetValueExW(opened.get(), name.c_str(), 0, REG_SZ,
                                  reinterpret_cast<const BYTE*>(data.c_str()),
                                  static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
         } else {
             const DWORD data = std::get<std::uint32_t>(value.data);
-            set = RegSetValueExW(opened, name.c_str(), 0, REG_DWORD,
+            set = RegSetValueExW(opened.get(), name.c_str(), 0, REG_DWORD,
                                  reinterpret_cast<const BYTE*>(&data), sizeof data);
         }
         if (set != ERROR_SUCCESS) {
@@ -79,12 +68,11 @@ void registry_delete_key(RegistryRoot root, std::string_view key) {
 
 std::optional<std::vector<RegistryValue>> registry_read_values(RegistryRoot root,
                                                                std::string_view key) {
-    HKEY opened = nullptr;
+    UniqueKey opened;
     if (RegOpenKeyExW(root_key(root), widen(key).c_str(), 0, KEY_QUERY_VALUE | view(root),
-                      &opened) != ERROR_SUCCESS) {
+                      opened.out()) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    Key handle(opened);
     std::vector<RegistryValue> values;
     for (DWORD index = 0;; ++index) {
         wchar_t name[16384];
@@ -92,8 +80,8 @@ std::optional<std::vector<RegistryValue>> registry_read_values(RegistryRoot root
         DWORD type = 0;
         std::vector<BYTE> data(65536);
         DWORD data_size = static_cast<DWORD>(data.size());
-        const LSTATUS status = RegEnumValueW(opened, index, name, &name_length, nullptr, &type,
-                                             data.data(), &data_size);
+        const LSTATUS status = RegEnumValueW(opened.get(), index, name, &name_length, nullptr,
+                                             &type, data.data(), &data_size);
         if (status == ERROR_NO_MORE_ITEMS) {
             break;
         }

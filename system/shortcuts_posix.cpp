@@ -6,8 +6,10 @@
 
 namespace zv {
 
-void create_shortcut(const std::string& shortcut_path, const std::string& target_path,
-                     const std::string& working_dir, const std::string& icon_path) {
+void create_shortcut(std::string_view variable_prefix, const std::string& shortcut_path,
+                     const std::string& target_path, const std::string& working_dir,
+                     const std::string& icon_path) {
+    static_cast<void>(variable_prefix);  // no PowerShell here
     create_directories(parent_path(shortcut_path));
     const std::vector<std::pair<std::string, std::string>> fields = {
         {"TargetPath", target_path},

@@ -12,7 +12,7 @@ namespace zv {
 VolumeSpace volume_space(const std::string& folder) {
     struct statvfs figures {};
     if (::statvfs(folder.c_str(), &figures) != 0) {
-        throw system_failure(last_system_error(), "Cannot read the free space of " + folder);
+        throw_last_error("Cannot read the free space of " + folder);
     }
     VolumeSpace space;
     const std::uint64_t block = figures.f_frsize != 0 ? figures.f_frsize : figures.f_bsize;

@@ -11,16 +11,14 @@ namespace zv {
 
 VolumeSpace volume_space(const std::string& folder) {
     const std::wstring path = win32_path(folder);
-    const auto fail = [&folder]() -> VolumeSpace {
-        throw system_failure(last_system_error(), "Cannot read the free space of " + folder);
-    };
+    const std::string context = "Cannot read the free space of " + folder;
     ULARGE_INTEGER available{};
     if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr)) {
-        return fail();
+        throw_last_error(context);
     }
     std::vector<wchar_t> root(std::max<std::size_t>(path.size() + 2, MAX_PATH + 1));
     if (!GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
-        return fail();
+        throw_last_error(context);
     }
     VolumeSpace space;
     space.available = available.QuadPart;
@@ -35,12 +33,7 @@ VolumeSpace volume_space(const std::string& folder) {
     }
     // "C:\" is shown as "drive C", a folder or share that a volume is mounted on without its
     // last separator; the long-path prefix is not for people.
-    std::string volume = narrow(root.data());
-    if (volume.rfind("\\\\?\\UNC\\", 0) == 0) {
-        volume = "\\\\" + volume.substr(8);
-    } else if (volume.rfind("\\\\?\\", 0) == 0) {
-        volume = volume.substr(4);
-    }
+    std::string volume = without_long_prefix(root.data());
     if (volume.size() > 1 && volume.back() == '\\') {
         volume.pop_back();
     }

@@ -1,8 +1,29 @@
-#include <windows.h>
-
 #include "system/windows_support.h"
 
 namespace zv {
+namespace {
+
+// An absolute path in the extended form: "\\?\" before a drive, "\\?\UNC\" for a share.
+std::wstring with_long_prefix(std::wstring full) {
+    if (full.starts_with(L"\\\\?\\")) {
+        return full;
+    }
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+std::string system_folder() {
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return "C:\\Windows\\System32";
+    }
+    return narrow(std::wstring_view(buffer, length));
+}
+
+}  // namespace
 
 std::wstring widen(std::string_view text) {
     if (text.empty()) {
@@ -29,7 +50,7 @@ std::string narrow(std::wstring_view text) {
 
 std::wstring win32_path(const std::string& path) {
     const std::wstring wide = widen(path);
-    if (wide.rfind(L"\\\\?\\", 0) == 0) {
+    if (wide.starts_with(L"\\\\?\\")) {
         return wide;
     }
     const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -43,19 +64,25 @@ std::wstring win32_path(const std::string& path) {
     if (full.size() < 240) {
         return full;
     }
-    if (full.rfind(L"\\\\", 0) == 0) {
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    }
-    return L"\\\\?\\" + full;
+    return with_long_prefix(std::move(full));
 }
 
-std::string system_folder() {
-    wchar_t buffer[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return "C:\\Windows\\System32";
+std::wstring extended_path(const std::string& path) {
+    return with_long_prefix(win32_path(path));
+}
+
+std::string without_long_prefix(std::wstring_view path) {
+    if (path.starts_with(L"\\\\?\\UNC\\")) {
+        return "\\\\" + narrow(path.substr(8));
     }
-    return narrow(std::wstring_view(buffer, length));
+    if (path.starts_with(L"\\\\?\\")) {
+        return narrow(path.substr(4));
+    }
+    return narrow(path);
+}
+
+std::string system_tool(std::string_view name) {
+    return system_folder() + "\\" + std::string(name);
 }
 
 }  // namespace zv

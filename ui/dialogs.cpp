@@ -52,23 +52,11 @@ bool Installer::ask(const std::string& headline, const std::string& body,
     tcl_.call({"pack", content + ".body", "-fill", "x", "-pady", scale_.text(6, 14)});
     tcl_.call({"frame", buttons, "-background", ZORVIK_BG});
     tcl_.call({"pack", buttons, "-anchor", "e"});
-    create_flat_button(widgets::DIALOG_PRIMARY, {.text = primary,
-                                                 .background = ZORVIK_CYAN_DARK,
-                                                 .foreground = PRIMARY_TEXT,
-                                                 .padx = 16,
-                                                 .pady = 6,
-                                                 .font = body_10,
-                                                 .focus_ring = PRIMARY_TEXT,
-                                                 .command = "::zv::dialog_confirm"});
+    create_step_button(widgets::DIALOG_PRIMARY, StepButton::ahead, primary, 16, body_10,
+                       "::zv::dialog_confirm");
     tcl_.call({"pack", widgets::DIALOG_PRIMARY, "-side", "left", "-padx", scale_.text(0, 8)});
-    create_flat_button(widgets::DIALOG_CANCEL, {.text = "Cancel",
-                                                .background = CANCEL_BG,
-                                                .foreground = ZORVIK_TEXT,
-                                                .padx = 16,
-                                                .pady = 6,
-                                                .font = body_10,
-                                                .focus_ring = ZORVIK_TEXT,
-                                                .command = "destroy " + dialog});
+    create_step_button(widgets::DIALOG_CANCEL, StepButton::cancel, "Cancel", 16, body_10,
+                       "destroy " + dialog);
     tcl_.call({"pack", widgets::DIALOG_CANCEL, "-side", "left"});
 
     // Centred over the window's inner area at the dialog's natural size; the position is that of

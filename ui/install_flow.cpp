@@ -44,13 +44,7 @@ struct Installer::WorkerJob {
 };
 
 std::string folder_from_text(const std::string& text) {
-    const char separator = path_separator(native_path_style());
-    std::string path = text;
-    if (!path.empty() && path[0] == '~' &&
-        (path.size() == 1 || path[1] == '/' || path[1] == separator)) {
-        path = home_dir() + path.substr(1);
-    }
-    return normalize_path(path);
+    return normalize_path(expand_home(text));
 }
 
 std::string folder_for_picked(const std::string& picked) {

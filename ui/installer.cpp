@@ -144,6 +144,19 @@ void Installer::create_flat_button(const std::string& path, const FlatButton& lo
     show_focus_ring(tcl_, path);
 }
 
+void Installer::create_step_button(const std::string& path, StepButton kind, std::string_view text,
+                                   int padx, const std::string& font, std::string command) {
+    const bool ahead = kind == StepButton::ahead;
+    create_flat_button(path, {.text = text,
+                              .background = ahead ? ZORVIK_CYAN_DARK : CANCEL_BG,
+                              .foreground = ahead ? PRIMARY_TEXT : ZORVIK_TEXT,
+                              .padx = padx,
+                              .pady = 6,
+                              .font = font,
+                              .focus_ring = ahead ? PRIMARY_TEXT : ZORVIK_TEXT,
+                              .command = std::move(command)});
+}
+
 void Installer::set_window_icon() {
     const std::optional<std::string> icon = resource_file_for_tk(tcl_, LOGO_ICO_NAME);
     if (!icon) {
@@ -368,22 +381,9 @@ void Installer::build_footer() {
     tcl_.call({"pack", footer + ".version", "-side", "left", "-padx", scale_.text(2, 0)});
     // Install is made first, so that the keyboard reaches it before Cancel, as they read; Cancel
     // is packed first, so that it stands at the right edge.
-    create_flat_button(widgets::INSTALL, {.text = "Install",
-                                          .background = ZORVIK_CYAN_DARK,
-                                          .foreground = PRIMARY_TEXT,
-                                          .padx = 32,
-                                          .pady = 6,
-                                          .font = BODY_11,
-                                          .focus_ring = PRIMARY_TEXT,
-                                          .command = "::zv::install"});
-    create_flat_button(widgets::CANCEL, {.text = "Cancel",
-                                         .background = CANCEL_BG,
-                                         .foreground = ZORVIK_TEXT,
-                                         .padx = 20,
-                                         .pady = 6,
-                                         .font = BODY_11,
-                                         .focus_ring = ZORVIK_TEXT,
-                                         .command = "destroy ."});
+    create_step_button(widgets::INSTALL, StepButton::ahead, "Install", 32, BODY_11,
+                       "::zv::install");
+    create_step_button(widgets::CANCEL, StepButton::cancel, "Cancel", 20, BODY_11, "destroy .");
     tcl_.call({"pack", widgets::CANCEL, "-side", "right"});
     tcl_.call({"pack", widgets::INSTALL, "-side", "right", "-padx", scale_.text(0, 10)});
     // The keyboard starts at Install.

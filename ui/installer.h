@@ -105,6 +105,11 @@ class Installer {
         std::string command;
     };
     void create_flat_button(const std::string& path, const FlatButton& look);
+    // The two buttons that end a step, in the window and in its questions: the teal one that goes
+    // ahead and the grey one that cancels, *padx* pixels (at 96 DPI) beside their text.
+    enum class StepButton { ahead, cancel };
+    void create_step_button(const std::string& path, StepButton kind, std::string_view text,
+                            int padx, const std::string& font, std::string command);
 
     void register_commands();
     void bind_keys();

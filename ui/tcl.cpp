@@ -23,6 +23,16 @@ Tcl_Obj* new_string(std::string_view text) {
     return Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size()));
 }
 
+// Sets the global variable *name* to *object*, a new object that this takes over.
+void set_global(Tcl_Interp* interp, const std::string& name, Tcl_Obj* object) {
+    Tcl_IncrRefCount(object);
+    Tcl_Obj* stored = Tcl_SetVar2Ex(interp, name.c_str(), nullptr, object, TCL_GLOBAL_ONLY);
+    Tcl_DecrRefCount(object);
+    if (stored == nullptr) {
+        throw InstallerError(result_text(interp));
+    }
+}
+
 int run_command(void* data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* command = static_cast<TclInterpreter::Command*>(data);
     std::vector<std::string> arguments;
@@ -160,13 +170,7 @@ void TclInterpreter::create_command(const std::string& name, Command command) {
 }
 
 void TclInterpreter::set_var(const std::string& name, double value) {
-    Tcl_Obj* object = Tcl_NewDoubleObj(value);
-    Tcl_IncrRefCount(object);
-    Tcl_Obj* stored = Tcl_SetVar2Ex(interp_, name.c_str(), nullptr, object, TCL_GLOBAL_ONLY);
-    Tcl_DecrRefCount(object);
-    if (stored == nullptr) {
-        throw InstallerError(result_text(interp_));
-    }
+    set_global(interp_, name, Tcl_NewDoubleObj(value));
 }
 
 void TclInterpreter::draw_pending_changes() {
@@ -204,13 +208,7 @@ std::string TclInterpreter::get_var(const std::string& name) {
 }
 
 void TclInterpreter::set_var(const std::string& name, const std::string& value) {
-    Tcl_Obj* object = new_string(value);
-    Tcl_IncrRefCount(object);
-    Tcl_Obj* stored = Tcl_SetVar2Ex(interp_, name.c_str(), nullptr, object, TCL_GLOBAL_ONLY);
-    Tcl_DecrRefCount(object);
-    if (stored == nullptr) {
-        throw InstallerError(result_text(interp_));
-    }
+    set_global(interp_, name, new_string(value));
 }
 
 EventTarget EventTarget::current() {

@@ -3,27 +3,14 @@
 #include "install/locations.h"
 #include "install/suite_shortcuts.h"
 #include "install/uninstall_entry.h"
-#include "system/deferred_removal.h"
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
 #include "system/paths.h"
 
 namespace zv {
-namespace {
-
-bool is_separator(char c) {
-    return c == '/' || c == path_separator(native_path_style());
-}
-
-}  // namespace
-
-std::string expand_home(const std::string& target) {
-    if (target.empty() || target.front() != '~' ||
-        (target.size() > 1 && !is_separator(target[1]))) {
-        return target;
-    }
-    return normalize_path(join_path(home_dir(), std::string_view(target).substr(1)));
+void schedule_remove_install_dir(const std::string& target) {
+    schedule_removal_after_exit(INSTALL_DIR_REMOVAL, target, current_process_id());
 }
 
 std::string running_applications_question(const std::vector<RunningProcess>& running) {

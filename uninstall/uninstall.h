@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "install/suite_processes.h"
+#include "system/deferred_removal.h"
 
 namespace zv {
 
@@ -22,6 +23,14 @@ inline constexpr const char* CONFIRM_UNINSTALL_QUESTION =
     "Are you sure you want to uninstall Zorvik Velnor?";
 inline constexpr const char* UNINSTALLED_MESSAGE = "Zorvik Velnor has been uninstalled.";
 
+// The script that removes the folder after the uninstaller inside it has exited:
+// "zorvik_uninstall_{pid}" in the temporary folder, given the folder in ZORVIK_REMOVE_DIR.
+inline const RemovalScript INSTALL_DIR_REMOVAL{"zorvik_uninstall_", "ZORVIK_REMOVE_DIR"};
+
+// Has the script remove *target* once this process has exited: the usual case of the uninstaller
+// inside the folder it removes.
+void schedule_remove_install_dir(const std::string& target);
+
 // Removes the installation in *target* (a leading "~" stands for the home folder): after the
 // safety test and, unless *quiet*, the user's consent, it ends the suite's applications running
 // from the folder, removes the shortcuts and the uninstall entry, and removes the folder, at once
@@ -30,10 +39,6 @@ inline constexpr const char* UNINSTALLED_MESSAGE = "Zorvik Velnor has been unins
 // question (then nothing has changed). Throws InstallerError for a folder that is not an
 // installation, before anything is changed.
 void perform_uninstall(const std::string& target, bool quiet, const UninstallDialogs& dialogs);
-
-// *target* with a leading "~" (alone or before a separator) replaced by the home folder, in
-// normal form; any other path unchanged.
-std::string expand_home(const std::string& target);
 
 // The question asked before running applications are ended.
 std::string running_applications_question(const std::vector<RunningProcess>& running);

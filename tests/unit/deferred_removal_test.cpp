@@ -16,6 +16,7 @@
 #include "support/sandbox.h"
 #include "system/environment.h"
 #include "system/paths.h"
+#include "uninstall/uninstall.h"
 
 extern char** environ;
 
@@ -61,7 +62,7 @@ void reap(pid_t pid) {
 }
 
 std::string script_for(unsigned long pid) {
-    return join_path(temp_dir(), removal_script_name(pid, ".sh"));
+    return join_path(temp_dir(), removal_script_name(INSTALL_DIR_REMOVAL, pid, ".sh"));
 }
 
 // An installation folder with a few files, and what lies around it that is not the folder's:
@@ -93,7 +94,7 @@ struct Surroundings {
 };
 
 TEST(DeferredRemoval, CmdScriptWaitsRetriesAndDeletesItselfWithThePathFromTheEnvironment) {
-    EXPECT_EQ(cmd_removal_script(4242),
+    EXPECT_EQ(cmd_removal_script(INSTALL_DIR_REMOVAL, 4242),
               "@echo off\r\n"
               "setlocal EnableDelayedExpansion\r\n"
               ":wait_4242\r\n"
@@ -107,7 +108,7 @@ TEST(DeferredRemoval, CmdScriptWaitsRetriesAndDeletesItselfWithThePathFromTheEnv
               ":done\r\n"
               "endlocal\r\n"
               "del \"%~f0\"");
-    EXPECT_EQ(removal_script_name(4242, ".cmd"), "zorvik_uninstall_4242.cmd");
+    EXPECT_EQ(removal_script_name(INSTALL_DIR_REMOVAL, 4242, ".cmd"), "zorvik_uninstall_4242.cmd");
 }
 
 TEST(DeferredRemoval, WorkingFolderIsTempOrElseHome) {
@@ -128,7 +129,7 @@ TEST(DeferredRemoval, WaitsForTheProcessThenRemovesOnlyTheFolderAndItself) {
     const pid_t waiter = spawn(
         {"/bin/sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done", sandbox.path("stop")});
     const unsigned long pid = static_cast<unsigned long>(waiter);
-    schedule_removal_after_exit(around.folder, pid);
+    schedule_removal_after_exit(INSTALL_DIR_REMOVAL, around.folder, pid);
     const std::string script = script_for(pid);
     EXPECT_TRUE(exists(script));
 
@@ -157,7 +158,8 @@ TEST(DeferredRemoval, RelativeFolderIsMadeAbsoluteAndAnExitedUnreapedProcessCoun
     const fs::path previous = fs::current_path();
     fs::current_path(sandbox.path("programs"));
     try {
-        schedule_removal_after_exit("Zorvik Velnor", static_cast<unsigned long>(ended));
+        schedule_removal_after_exit(INSTALL_DIR_REMOVAL, "Zorvik Velnor",
+                                    static_cast<unsigned long>(ended));
     } catch (...) {
         fs::current_path(previous);
         throw;
@@ -195,7 +197,8 @@ TEST(DeferredRemoval, TheScriptIsANewFileWhateverStoodAtItsName) {
         const std::string script = script_for(static_cast<unsigned long>(ended));
         p.plant(victim, script);
 
-        schedule_removal_after_exit(around.folder, static_cast<unsigned long>(ended));
+        schedule_removal_after_exit(INSTALL_DIR_REMOVAL, around.folder,
+                                    static_cast<unsigned long>(ended));
         EXPECT_EQ(read_file(victim), "the user's own") << p.what;
         EXPECT_FALSE(exists(victim + ".new")) << p.what;
         EXPECT_TRUE(eventually([&] { return !exists(around.folder) && !exists(script); }))
@@ -210,12 +213,14 @@ TEST(DeferredRemoval, AFailureToWriteOrStartTheScriptIsReportedAndLeavesNoScript
     write_file(sandbox.path("Zorvik Velnor/apps/Zorvik Quor.exe"), "quor");
     {
         ScopedEnv missing_temp("TEMP", sandbox.path("missing"));
-        EXPECT_THROW(schedule_removal_after_exit(sandbox.path("Zorvik Velnor"), 1),
-                     std::system_error);
+        EXPECT_THROW(
+            schedule_removal_after_exit(INSTALL_DIR_REMOVAL, sandbox.path("Zorvik Velnor"), 1),
+            std::system_error);
         EXPECT_TRUE(fs::is_empty(sandbox.path("temp")));
     }
     ScopedEnv missing_tmpdir("TMPDIR", sandbox.path("missing"));
-    EXPECT_THROW(schedule_removal_after_exit(sandbox.path("Zorvik Velnor"), 1), std::system_error);
+    EXPECT_THROW(schedule_removal_after_exit(INSTALL_DIR_REMOVAL, sandbox.path("Zorvik Velnor"), 1),
+                 std::system_error);
     EXPECT_TRUE(exists(sandbox.path("Zorvik Velnor/apps/Zorvik Quor.exe")));
 }
 
@@ -238,10 +243,11 @@ TEST(DeferredRemoval, ShScriptRetriesUntilTheFolderCanBeRemoved) {
     const pid_t ended = spawn({"/bin/true"});
     reap(ended);
     const std::string script =
-        base + "/" + removal_script_name(static_cast<unsigned long>(ended), ".sh");
-    write_file(script, sh_removal_script(static_cast<unsigned long>(ended)));
+        base + "/" +
+        removal_script_name(INSTALL_DIR_REMOVAL, static_cast<unsigned long>(ended), ".sh");
+    write_file(script, sh_removal_script(INSTALL_DIR_REMOVAL, static_cast<unsigned long>(ended)));
     ASSERT_EQ(::chown(script.c_str(), NOBODY_ID, NOBODY_ID), 0);
-    start_detached(SETPRIV, as_nobody({"/bin/sh", script}), base, {{REMOVE_DIR_VARIABLE, folder}});
+    start_detached(SETPRIV, as_nobody({"/bin/sh", script}), base, {{"ZORVIK_REMOVE_DIR", folder}});
 
     // The first attempt removes what it can and leaves the rest.
     ASSERT_TRUE(eventually([&] { return !exists(folder + "/apps"); }));

@@ -13,8 +13,8 @@ using namespace test;
 
 TEST(ShortcutCommand, CarriesPathsOnlyInTheEnvironment) {
     const std::string odd = "C:\\Users\\O'Brien; $env:x\\Zorvik Velnor";
-    const ShortcutCommand command =
-        shortcut_command(odd + "\\s.lnk", odd + "\\t.exe", odd, odd + "\\i.ico");
+    const ShortcutCommand command = shortcut_command(SHORTCUT_VARIABLE_PREFIX, odd + "\\s.lnk",
+                                                     odd + "\\t.exe", odd, odd + "\\i.ico");
     const std::vector<std::string> expected_arguments = {
         "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command",
         "$s=(New-Object -COM WScript.Shell).CreateShortcut($env:ZORVIK_SHORTCUT);"
@@ -32,12 +32,13 @@ TEST(ShortcutCommand, CarriesPathsOnlyInTheEnvironment) {
 TEST(CreateShortcut, CreatesTheFolderAndKeepsOtherProperties) {
     Sandbox sandbox;
     const std::string shortcut = sandbox.path("new/folder/Zorvik Quor.lnk");
-    create_shortcut(shortcut, "/opt/it's $x; here/a.exe", "/opt/w", "/opt/i.ico");
+    create_shortcut(SHORTCUT_VARIABLE_PREFIX, shortcut, "/opt/it's $x; here/a.exe", "/opt/w",
+                    "/opt/i.ico");
     EXPECT_EQ(read_file(shortcut),
               "[Shortcut]\nTargetPath=/opt/it's $x; here/a.exe\nWorkingDirectory=/opt/w\n"
               "IconLocation=/opt/i.ico");
     write_file(shortcut, read_file(shortcut) + "\nHotkey=Ctrl+Alt+Q");
-    create_shortcut(shortcut, "/b.exe", "/w2", "/i2.ico");
+    create_shortcut(SHORTCUT_VARIABLE_PREFIX, shortcut, "/b.exe", "/w2", "/i2.ico");
     EXPECT_EQ(read_file(shortcut),
               "[Shortcut]\nTargetPath=/b.exe\nWorkingDirectory=/w2\nIconLocation=/i2.ico\n"
               "Hotkey=Ctrl+Alt+Q");
@@ -46,8 +47,8 @@ TEST(CreateShortcut, CreatesTheFolderAndKeepsOtherProperties) {
 TEST(CleanupShortcuts, RemovesTheSetAndAnEmptyStartMenuFolder) {
     Sandbox sandbox;
     for (const std::string& folder : {desktop_dir(), start_menu_dir()}) {
-        create_shortcut(folder + "/Zorvik Quor.lnk", "/a", "/w", "/i");
-        create_shortcut(folder + "/Zorvik Kelvane.lnk", "/a", "/w", "/i");
+        create_shortcut(SHORTCUT_VARIABLE_PREFIX, folder + "/Zorvik Quor.lnk", "/a", "/w", "/i");
+        create_shortcut(SHORTCUT_VARIABLE_PREFIX, folder + "/Zorvik Kelvane.lnk", "/a", "/w", "/i");
     }
     write_file(desktop_dir() + "/Other.lnk", "user shortcut");
     cleanup_shortcuts();
@@ -60,7 +61,8 @@ TEST(CleanupShortcuts, RemovesTheSetAndAnEmptyStartMenuFolder) {
 
 TEST(CleanupShortcuts, LeavesAStartMenuFolderWithOtherEntries) {
     Sandbox sandbox;
-    create_shortcut(start_menu_dir() + "/Zorvik Quor.lnk", "/a", "/w", "/i");
+    create_shortcut(SHORTCUT_VARIABLE_PREFIX, start_menu_dir() + "/Zorvik Quor.lnk", "/a", "/w",
+                    "/i");
     write_file(start_menu_dir() + "/Zorvik Manual.url", "user entry");
     std::filesystem::create_directories(desktop_dir() + "/Zorvik Kelvane.lnk");  // a folder
     cleanup_shortcuts();

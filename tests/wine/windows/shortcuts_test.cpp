@@ -72,14 +72,14 @@ TEST(Shortcuts, EachShortcutGetsItsTargetFolderAndIconWhateverThePathsHoldIn) {
     write_text_file(icon, "icon");
     const std::string shortcut = scratch.path("Desktop (new)\\Zorvik Quor.lnk");
 
-    create_shortcut(shortcut, target, apps, icon);
+    create_shortcut(SHORTCUT_VARIABLE_PREFIX, shortcut, target, apps, icon);
     EXPECT_EQ(read_shortcut(shortcut), (Shortcut{target, apps, icon, 0}));
     EXPECT_NE(wintest::double_log("powershell")
                   .find("shortcut\t" + shortcut + "\t" + target + "\t" + apps + "\t" + icon + "\n"),
               std::string::npos);
 
     // Written again over the existing file, with another icon.
-    create_shortcut(shortcut, target, apps, target);
+    create_shortcut(SHORTCUT_VARIABLE_PREFIX, shortcut, target, apps, target);
     EXPECT_EQ(read_shortcut(shortcut), (Shortcut{target, apps, target, 0}));
 }
 
