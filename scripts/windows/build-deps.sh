@@ -45,12 +45,12 @@
 # define no zlib symbol.
 #
 # The prefix is /var/cache/zorvik-velnor/windows-deps-<key>-tcl<version>-tk<version>-isal<version>,
-# where <key> is a hash of this script, of the toolchain file and of the Tk patches (changing any
-# of them builds a new prefix) and the versions are those built. Once a prefix is complete it is
-# used as it is, without looking at the network; a newer Tcl/Tk in unstable is built when the
-# script, the toolchain or a patch changes, or when the cache is empty. ZORVIK_WINDOWS_DEPS
-# chooses another folder (the key is then kept in
-# the folder and a mismatch rebuilds it).
+# where <key> is a hash of this script, of scripts/lib/apt.sh (its private apt configurations pick
+# the sources), of the toolchain file and of the Tk patches (changing any of them builds a new
+# prefix) and the versions are those built. Once a prefix is complete it is used as it is, without
+# looking at the network; a newer Tcl/Tk in unstable is built when one of those files changes, or
+# when the cache is empty. ZORVIK_WINDOWS_DEPS chooses another folder (the key is then kept in the
+# folder and a mismatch rebuilds it).
 #
 #   scripts/windows/build-deps.sh                 build if needed; prints the prefix (the only
 #                                                 output on stdout, progress goes to stderr)
@@ -65,7 +65,10 @@ script=$(readlink -f "${BASH_SOURCE[0]}")
 repo=$(cd "$(dirname "$script")/../.." && pwd)
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
 tk_patches=("$repo"/scripts/windows/patches/tk-*.patch) # applied to Tk, in name order
-key=$(cat "$script" "$toolchain" "${tk_patches[@]}" | sha256sum | cut -c1-16)
+apt_helper=$repo/scripts/lib/apt.sh
+# shellcheck source=scripts/lib/apt.sh
+source "$apt_helper"
+key=$(cat "$script" "$apt_helper" "$toolchain" "${tk_patches[@]}" | sha256sum | cut -c1-16)
 cache=/var/cache/zorvik-velnor
 stamp_name=.zorvik-windows-deps
 chosen=${ZORVIK_WINDOWS_DEPS:+$(realpath -m "$ZORVIK_WINDOWS_DEPS")}
@@ -119,22 +122,11 @@ packages=(
     nlohmann-json3-dev         # header-only JSON, usable as is by the cross compiler
     cmake make                 # libzip's build
     dpkg-dev xz-utils          # apt-get source unpacks and patches with dpkg-source
-    debian-archive-keyring     # the private apt configurations check the archive with it
     tcl8.6                     # Tcl's and Tk's make install run a native tclsh
     zip unzip                  # Tcl's and Tk's builds pack their script library; so does this
     nasm                       # ISA-L's assembly
 )
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    [[ $status == installed ]] || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    log "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q >&2
-    apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+zv_apt_install_missing "${packages[@]}"
 
 # --- up to date? ----------------------------------------------------------------------------
 mkdir -p "$cache"
@@ -159,45 +151,11 @@ stage=
 trap 'rm -rf "$work" ${stage:+"$stage"}' EXIT # $stage is gone once it became $prefix
 
 # --- sources --------------------------------------------------------------------------------
-# private_apt NAME: apt options for a configuration of its own in $work/apt-NAME, whose source
-# list is $work/apt-NAME/parts/NAME.sources.
-private_apt() {
-    local dir=$work/apt-$1
-    mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
-    apt_options=(
-        -o "Dir::Etc::SourceList=/dev/null"
-        -o "Dir::Etc::SourceParts=$dir/parts"
-        -o "Dir::State::Lists=$dir/lists"
-        -o "Dir::Cache=$dir/cache"
-        -o "APT::Sandbox::User=root"
-        -o "Acquire::Languages=none"
-    )
-    sources_file=$dir/parts/$1.sources
-}
-private_apt bookworm
-bookworm_apt=("${apt_options[@]}")
-cat >"$sources_file" <<EOF
-Types: deb-src
-URIs: $debian_mirror
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: $debian_security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-private_apt sid
-sid_apt=("${apt_options[@]}")
-cat >"$sources_file" <<EOF
-Types: deb-src
-URIs: $debian_mirror
-Suites: sid
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+zv_private_apt "$work/apt-bookworm" \
+    "deb-src $debian_mirror bookworm bookworm-updates" "deb-src $debian_security bookworm-security"
+bookworm_apt=("${zv_apt_options[@]}")
+zv_private_apt "$work/apt-sid" "deb-src $debian_mirror sid"
+sid_apt=("${zv_apt_options[@]}")
 
 log "fetching sources"
 mkdir -p "$work/src"
