@@ -262,50 +262,53 @@ reproducible_build() {
 }
 reproducible_build
 
-# --- Tcl ------------------------------------------------------------------------------------
+# --- Tcl and Tk -----------------------------------------------------------------------------
 export CC="$triplet-gcc-posix $reproducible_cflags"
+
+# build_tcltk NAME SOURCE INSTALL-TARGET...: configures Tcl or Tk (NAME tcl or tk) from SOURCE/win
+# in $work/build/NAME, builds its binaries and installs the targets into the stage; the arrays
+# configure_options and make_variables hold what this one needs besides the rest. Each step's
+# output goes to $work/NAME-*.log, shown when it fails.
+build_tcltk() {
+    local name=$1 src=$2
+    shift 2
+    mkdir -p "$work/build/$name"
+    (
+        cd "$work/build/$name"
+        "$src/win/configure" --host=$triplet --prefix="$recorded_prefix" \
+            "${configure_options[@]}" --enable-64bit --disable-shared \
+            >"$work/$name-configure.log" 2>&1
+        # tclsh and wish link the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
+        local make_line=(
+            TCL_EXE=tclsh8.6 # the native tclsh runs the install helpers
+            "${make_variables[@]}"
+            "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a"
+        )
+        make -j$jobs "${make_line[@]}" binaries >"$work/$name-make.log" 2>&1
+        make "${make_line[@]}" "${install_into_stage[@]}" "$@" >"$work/$name-install.log" 2>&1
+    ) || {
+        tail -n 40 "$work/$name"-*.log >&2
+        exit 1
+    }
+}
+
 zlib_include=$work/zlib-include
 mkdir -p "$zlib_include/contrib/minizip"
 cp "$mingw_root/include/zlib.h" "$mingw_root/include/zconf.h" "$zlib_include/"
 cp "$tcl_src/compat/zlib/zutil.h" "$tcl_src/compat/zlib/crc32.h" "$zlib_include/"
 cp "$tcl_src/compat/zlib/contrib/minizip/crypt.h" "$zlib_include/contrib/minizip/"
 log "building Tcl $tcl_version"
-mkdir -p "$work/build/tcl"
-(
-    cd "$work/build/tcl"
-    "$tcl_src/win/configure" --host=$triplet --prefix="$recorded_prefix" \
-        --enable-64bit --disable-shared >"$work/tcl-configure.log" 2>&1
-    # tclsh links the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
-    tcl_make=(
-        TCL_EXE=tclsh8.6                 # the native tclsh runs the install helpers
-        ZLIB_OBJS=                       # no bundled zlib objects in the library ...
-        "ZLIB_DIR=$zlib_include"         # ... and the system's zlib.h
-        "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a"
-    )
-    make -j$jobs "${tcl_make[@]}" binaries >"$work/tcl-make.log" 2>&1
-    make "${tcl_make[@]}" "${install_into_stage[@]}" install-binaries install-headers \
-        >"$work/tcl-install.log" 2>&1
-) || {
-    tail -n 40 "$work"/tcl-*.log >&2
-    exit 1
-}
+configure_options=()
+make_variables=(
+    ZLIB_OBJS=               # no bundled zlib objects in the library ...
+    "ZLIB_DIR=$zlib_include" # ... and the system's zlib.h
+)
+build_tcltk tcl "$tcl_src" install-binaries install-headers
 
-# --- Tk -------------------------------------------------------------------------------------
 log "building Tk $tk_version"
-mkdir -p "$work/build/tk"
-(
-    cd "$work/build/tk"
-    "$tk_src/win/configure" --host=$triplet --prefix="$recorded_prefix" \
-        --with-tcl="$work/build/tcl" --enable-64bit --disable-shared >"$work/tk-configure.log" 2>&1
-    # wish links the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
-    tk_make=(TCL_EXE=tclsh8.6 "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a")
-    make -j$jobs "${tk_make[@]}" binaries >"$work/tk-make.log" 2>&1
-    make "${tk_make[@]}" "${install_into_stage[@]}" install-binaries install-libraries \
-        >"$work/tk-install.log" 2>&1
-) || {
-    tail -n 40 "$work"/tk-*.log >&2
-    exit 1
-}
+configure_options=(--with-tcl="$work/build/tcl")
+make_variables=()
+build_tcltk tk "$tk_src" install-binaries install-libraries
 if [[ ! -f $stage/lib/tclConfig.sh || ! -f $stage/lib/tkConfig.sh ]]; then
     log "Tcl and Tk were not installed into $stage"
     exit 1
