@@ -40,15 +40,7 @@ namespace {
 
 using bench::median;
 using bench::Run;
-
-// Every run of this benchmark must succeed.
-Run run(const std::vector<std::string>& argv) {
-    Run result = bench::run(argv);
-    if (result.status != 0) {
-        std::exit(1);
-    }
-    return result;
-}
+using bench::run;
 
 // A run that starts with nothing waiting to be written back to the disk.
 Run flushed(const std::vector<std::string>& argv) {
@@ -86,12 +78,8 @@ std::string package(const Programs& programs, const fs::path& folder, const std:
                                      payload,
                                      "--output",
                                      installer};
-    for (const auto& entry : fs::directory_iterator(programs.resources)) {
-        const fs::path& path = entry.path();
-        if (entry.is_regular_file() && (path.extension() == ".png" || path.extension() == ".ico" ||
-                                        path.extension() == ".ttf")) {
-            pack.insert(pack.end(), {"--resource", path.string()});
-        }
+    for (const fs::path& asset : bench::assets(programs.resources)) {
+        pack.insert(pack.end(), {"--resource", asset.string()});
     }
     run(pack);
     return installer;
@@ -175,16 +163,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    char pattern[] = "/tmp/zv-install-bench-XXXXXX";
-    const fs::path work = mkdtemp(pattern);
-    for (const char* name : {"HOME", "USERPROFILE"}) {
-        setenv(name, (work / "home").c_str(), 1);
-    }
-    setenv("LOCALAPPDATA", (work / "home/AppData/Local").c_str(), 1);
-    setenv("APPDATA", (work / "home/AppData/Roaming").c_str(), 1);
-    setenv("TEMP", (work / "temp").c_str(), 1);
-    setenv("TMPDIR", (work / "temp").c_str(), 1);
-    fs::create_directories(work / "temp");
+    const fs::path work = bench::scratch_world("install-bench");
 
     // The program as it ships: without the debugging information of this build.
     const std::string stub = work / "stub";

@@ -33,18 +33,9 @@ stub=$(readlink -f "$stub")
 make_package=$(readlink -f "$make_package")
 generate_payload=$(readlink -f "$generate_payload")
 assets=$PWD/resources/assets
-# shellcheck source=tests/wine/wine-env.sh disable=SC1091
-source tests/wine/wine-env.sh
-
-zv_wine_require
-sandbox=$(mktemp -d)
-cleanup() {
-    if [[ -d $sandbox/wine/prefix ]]; then
-        (zv_wine_use "$sandbox/wine" && wineserver -k 2>/dev/null) || true
-    fi
-    rm -rf "$sandbox"
-}
-trap cleanup EXIT
+# shellcheck source=bench/wine-sandbox.sh
+source bench/wine-sandbox.sh
+zv_bench_sandbox
 
 # package PAYLOAD NAME: the packaged installer of PAYLOAD, in $sandbox/NAME/.
 package() {
@@ -59,8 +50,7 @@ package() {
 package "$sandbox/payload.zip" kit
 package "$sandbox/small.zip" small-kit
 
-zv_wine_sandbox "$sandbox/wine"
-wineserver -p
+zv_bench_wine
 target=$sandbox/target/Zorvik\ Velnor
 windows_target=$(winepath -w "$target")
 
@@ -70,9 +60,8 @@ timed() {
     sync
     start=$(date +%s%N)
     wine "$@" >/dev/null
-    echo $((($(date +%s%N) - start) / 1000000))
+    zv_ms_since "$start"
 }
-median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 
 fresh=() again=() small=() removal=()
 for ((run = 0; run <= runs; ++run)); do # the first round only warms up
@@ -83,7 +72,7 @@ for ((run = 0; run <= runs; ++run)); do # the first round only warms up
     timed "$sandbox/kit/ZorvikVelnorSetup.exe" --smoke-install "$windows_target" >/dev/null
     start=$(date +%s%N)
     wine "$sandbox/kit/ZorvikVelnorSetup.exe" --uninstall --quiet "$windows_target" >/dev/null
-    u=$((($(date +%s%N) - start) / 1000000))
+    u=$(zv_ms_since "$start")
     if [[ -e $target ]]; then
         echo "the uninstall left $target" >&2
         exit 1
@@ -95,7 +84,7 @@ for ((run = 0; run <= runs; ++run)); do # the first round only warms up
     fi
 done
 echo "the packaged Windows executable under Wine, medians of $runs runs:"
-printf '  %-34s %6d ms\n' "fresh install" "$(median "${fresh[@]}")" \
-    "repeated install, identical tree" "$(median "${again[@]}")" \
-    "20,000 small files, fresh" "$(median "${small[@]}")" \
-    "uninstall --quiet" "$(median "${removal[@]}")"
+printf '  %-34s %6d ms\n' "fresh install" "$(zv_median "${fresh[@]}")" \
+    "repeated install, identical tree" "$(zv_median "${again[@]}")" \
+    "20,000 small files, fresh" "$(zv_median "${small[@]}")" \
+    "uninstall --quiet" "$(zv_median "${removal[@]}")"

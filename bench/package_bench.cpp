@@ -11,11 +11,6 @@
 //
 // The programs come from this build (their paths are compiled in). The time to a drawn window is
 // printed by bench/window_start.sh, which takes the program to start (see bench/packaged.sh).
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,18 +27,8 @@ namespace bench = zv::bench;
 
 namespace {
 
-using bench::Run;
-
-// Every run of this benchmark must succeed.
-Run run(const std::vector<std::string>& argv) {
-    Run result = bench::run(argv);
-    if (result.status != 0) {
-        std::exit(1);
-    }
-    return result;
-}
-
 using bench::median;
+using bench::run;
 
 // The two installers of one payload: the packaged one alone in its folder, and the program of
 // the same build with the payload and the assets beside it.
@@ -67,14 +52,9 @@ Kit make_kit(const fs::path& folder, const std::string& payload) {
                                      alone / "zorvik-velnor-setup"};
     fs::copy_file(ZV_LOOSE_INSTALLER, beside / "zorvik-velnor-setup");
     fs::copy_file(payload, beside / "zorvik_velnor_payload.zip");
-    for (const auto& entry : fs::directory_iterator(resources)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() &&
-            (entry.path().extension() == ".png" || entry.path().extension() == ".ico" ||
-             entry.path().extension() == ".ttf")) {
-            fs::copy_file(entry.path(), beside / name);
-            pack.insert(pack.end(), {"--resource", entry.path().string()});
-        }
+    for (const fs::path& asset : bench::assets(resources)) {
+        fs::copy_file(asset, beside / asset.filename());
+        pack.insert(pack.end(), {"--resource", asset.string()});
     }
     run(pack);
     return {alone / "zorvik-velnor-setup", beside / "zorvik-velnor-setup"};
@@ -118,15 +98,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
     const std::string large_mib = argc > 2 ? argv[2] : "240";
 
-    char pattern[] = "/tmp/zv-package-bench-XXXXXX";
-    const fs::path work = mkdtemp(pattern);
-    for (const char* name : {"HOME", "USERPROFILE"}) {
-        setenv(name, (work / "home").c_str(), 1);
-    }
-    setenv("LOCALAPPDATA", (work / "home/AppData/Local").c_str(), 1);
-    setenv("APPDATA", (work / "home/AppData/Roaming").c_str(), 1);
-    setenv("TMPDIR", (work / "temp").c_str(), 1);
-    fs::create_directories(work / "temp");
+    const fs::path work = bench::scratch_world("package-bench");
 
     const std::string demo_payload =
         fs::path(ZV_LOOSE_INSTALLER).parent_path() / "zorvik_velnor_payload.zip";

@@ -10,21 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(readlink -f "${1:-build/windows}")
 runs=${2:-9}
-# shellcheck source=tests/wine/wine-env.sh disable=SC1091
-source tests/wine/wine-env.sh
-
-zv_wine_require
-sandbox=$(mktemp -d)
-cleanup() {
-    if [[ -d $sandbox/wine/prefix ]]; then
-        (zv_wine_use "$sandbox/wine" && wineserver -k 2>/dev/null) || true
-    fi
-    rm -rf "$sandbox"
-}
-trap cleanup EXIT
-(
-    zv_wine_sandbox "$sandbox/wine"
-    wineserver -p
+# shellcheck source=bench/wine-sandbox.sh
+source bench/wine-sandbox.sh
+zv_bench_sandbox
+( # the prefix's environment stays in here: the window benchmarks below make their own
+    zv_bench_wine
     mkdir -p "$sandbox/packaged" "$sandbox/loose"
     cp "$build/packaged/ZorvikVelnorSetup.exe" "$sandbox/packaged/"
     cp "$build/ZorvikVelnorSetup.exe" "$build/zorvik_velnor_payload.zip" "$build"/*.png \
@@ -34,7 +24,6 @@ trap cleanup EXIT
         "$(stat -c %s "$sandbox/packaged/ZorvikVelnorSetup.exe")" \
         "$(stat -c %s "$build/ZorvikVelnorSetup.exe")"
     target=$sandbox/target
-    median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
     for kind in packaged loose; do
         times=()
         for ((run = 0; run < runs; ++run)); do
@@ -42,9 +31,9 @@ trap cleanup EXIT
             start=$(date +%s%N)
             wine "$sandbox/$kind/ZorvikVelnorSetup.exe" --smoke-install "$(winepath -w "$target")" \
                 >/dev/null
-            times+=($((($(date +%s%N) - start) / 1000000)))
+            times+=("$(zv_ms_since "$start")")
         done
-        echo "--smoke-install of the demo payload under Wine, $kind: median $(median "${times[@]}") ms"
+        echo "--smoke-install of the demo payload under Wine, $kind: median $(zv_median "${times[@]}") ms"
     done
 )
 bench/window_start_wine.sh "$build" "$runs" "$build/packaged/ZorvikVelnorSetup.exe"

@@ -19,19 +19,11 @@ cd "$(dirname "$0")/.."
 build=$(readlink -f "${1:-build/windows}")
 runs=${2:-10}
 exe=${3:-$build/ZorvikVelnorSetup.exe}
-# shellcheck source=tests/wine/wine-env.sh disable=SC1091
-source tests/wine/wine-env.sh
-
-zv_wine_require
-sandbox=$(mktemp -d)
-cleanup() {
-    zv_wine_sandbox_end
-    rm -rf "$sandbox"
-}
-trap cleanup EXIT
+# shellcheck source=bench/wine-sandbox.sh
+source bench/wine-sandbox.sh
+zv_bench_sandbox
 zv_display_ensure "$sandbox"
-zv_wine_sandbox "$sandbox"
-wineserver -p
+zv_bench_wine
 
 command=("$(readlink -f "$exe")")
 if [[ $exe == wish ]]; then
@@ -63,7 +55,7 @@ for ((run = 0; run < runs; ++run)); do
     wine "${command[@]}" >/dev/null 2>&1 &
     installer=$!
     wine "$helper" windows "$report" 1
-    times+=($((($(date +%s%N) - start) / 1000000)))
+    times+=("$(zv_ms_since "$start")")
     wine "$helper" close 0
     wait "$installer"
 done

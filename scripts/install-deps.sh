@@ -4,6 +4,8 @@
 # packages. The Windows build's own dependencies come from scripts/windows/build-deps.sh. Safe to
 # run again: it only calls apt-get when something is missing.
 set -euo pipefail
+# shellcheck source=scripts/lib/apt.sh
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/lib/apt.sh"
 
 packages=(
     cmake ninja-build g++ pkg-config git
@@ -18,18 +20,4 @@ packages=(
     clang libclang-rt-14-dev
 )
 
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-        missing+=("$package")
-    fi
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
-fi
+zv_apt_install_missing "${packages[@]}"

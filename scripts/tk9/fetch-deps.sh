@@ -14,8 +14,9 @@
 # The static Tcl takes zlib and libtommath from the system (Debian 12's zlib1g-dev and
 # libtommath-dev, installed here when missing), Tk the X11 libraries that tk8.6-dev brings.
 #
-# The prefix is /var/cache/zorvik-velnor/tk9-<key>, <key> being a hash of this script, or
-# ZORVIK_TK9_DEPS. A second run over a complete prefix does nothing.
+# The prefix is /var/cache/zorvik-velnor/tk9-<key>, <key> being a hash of this script and of
+# scripts/lib/apt.sh (whose private apt configuration picks the packages), or ZORVIK_TK9_DEPS. A
+# second run over a complete prefix does nothing.
 #
 #   scripts/tk9/fetch-deps.sh                 fetch if needed; prints the prefix (the only output
 #                                             on stdout, progress goes to stderr)
@@ -26,7 +27,10 @@
 set -euo pipefail
 
 script=$(readlink -f "${BASH_SOURCE[0]}")
-key=$(sha256sum "$script" | cut -c1-16)
+apt_helper=$(realpath "$(dirname "$script")/../lib/apt.sh")
+# shellcheck source=scripts/lib/apt.sh
+source "$apt_helper"
+key=$(cat "$script" "$apt_helper" | sha256sum | cut -c1-16)
 prefix=$(realpath -m "${ZORVIK_TK9_DEPS:-/var/cache/zorvik-velnor/tk9-$key}")
 stamp=$prefix/versions.txt
 
@@ -41,19 +45,8 @@ fi
 log() { printf '[tk9-deps] %s\n' "$*" >&2; }
 
 # What linking the static libraries needs from this system.
-packages=(zlib1g-dev libtommath-dev libx11-dev libxft-dev libxss-dev libxext-dev
-    libfontconfig-dev libfreetype-dev debian-archive-keyring)
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    [[ $status == installed ]] || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    log "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q >&2
-    apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+zv_apt_install_missing zlib1g-dev libtommath-dev libx11-dev libxft-dev libxss-dev libxext-dev \
+    libfontconfig-dev libfreetype-dev
 
 if [[ -f $stamp ]]; then
     printf '%s\n' "$prefix"
@@ -71,26 +64,12 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-apt_dir=$work/apt
-mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$work/debs"
-cat >"$apt_dir/parts/trixie.sources" <<'EOF'
-Types: deb
-URIs: http://deb.debian.org/debian
-Suites: trixie
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-apt_options=(
-    -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-    -o "Dir::State::status=/dev/null"
-    # The download lands in a folder of ours, which apt's unprivileged user cannot enter.
-    -o "APT::Sandbox::User=root"
-)
+mkdir -p "$work/debs"
+zv_private_apt "$work/apt" "deb http://deb.debian.org/debian trixie"
 log "reading trixie's package list"
-apt-get "${apt_options[@]}" update -q >&2
+apt-get "${zv_apt_options[@]}" update -q >&2
 log "downloading tcl9.0-dev tk9.0-dev libtcl9.0 libtk9.0"
-(cd "$work/debs" && apt-get "${apt_options[@]}" download tcl9.0-dev tk9.0-dev libtcl9.0 libtk9.0 >&2)
+(cd "$work/debs" && apt-get "${zv_apt_options[@]}" download tcl9.0-dev tk9.0-dev libtcl9.0 libtk9.0 >&2)
 
 rm -rf "$prefix" "$prefix.partial"
 mkdir -p "$prefix.partial"

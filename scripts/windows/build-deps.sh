@@ -45,12 +45,12 @@
 # define no zlib symbol.
 #
 # The prefix is /var/cache/zorvik-velnor/windows-deps-<key>-tcl<version>-tk<version>-isal<version>,
-# where <key> is a hash of this script, of the toolchain file and of the Tk patches (changing any
-# of them builds a new prefix) and the versions are those built. Once a prefix is complete it is
-# used as it is, without looking at the network; a newer Tcl/Tk in unstable is built when the
-# script, the toolchain or a patch changes, or when the cache is empty. ZORVIK_WINDOWS_DEPS
-# chooses another folder (the key is then kept in
-# the folder and a mismatch rebuilds it).
+# where <key> is a hash of this script, of scripts/lib/apt.sh (its private apt configurations pick
+# the sources), of the toolchain file and of the Tk patches (changing any of them builds a new
+# prefix) and the versions are those built. Once a prefix is complete it is used as it is, without
+# looking at the network; a newer Tcl/Tk in unstable is built when one of those files changes, or
+# when the cache is empty. ZORVIK_WINDOWS_DEPS chooses another folder (the key is then kept in the
+# folder and a mismatch rebuilds it).
 #
 #   scripts/windows/build-deps.sh                 build if needed; prints the prefix (the only
 #                                                 output on stdout, progress goes to stderr)
@@ -65,7 +65,10 @@ script=$(readlink -f "${BASH_SOURCE[0]}")
 repo=$(cd "$(dirname "$script")/../.." && pwd)
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
 tk_patches=("$repo"/scripts/windows/patches/tk-*.patch) # applied to Tk, in name order
-key=$(cat "$script" "$toolchain" "${tk_patches[@]}" | sha256sum | cut -c1-16)
+apt_helper=$repo/scripts/lib/apt.sh
+# shellcheck source=scripts/lib/apt.sh
+source "$apt_helper"
+key=$(cat "$script" "$apt_helper" "$toolchain" "${tk_patches[@]}" | sha256sum | cut -c1-16)
 cache=/var/cache/zorvik-velnor
 stamp_name=.zorvik-windows-deps
 chosen=${ZORVIK_WINDOWS_DEPS:+$(realpath -m "$ZORVIK_WINDOWS_DEPS")}
@@ -119,22 +122,11 @@ packages=(
     nlohmann-json3-dev         # header-only JSON, usable as is by the cross compiler
     cmake make                 # libzip's build
     dpkg-dev xz-utils          # apt-get source unpacks and patches with dpkg-source
-    debian-archive-keyring     # the private apt configurations check the archive with it
     tcl8.6                     # Tcl's and Tk's make install run a native tclsh
     zip unzip                  # Tcl's and Tk's builds pack their script library; so does this
     nasm                       # ISA-L's assembly
 )
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    [[ $status == installed ]] || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    log "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q >&2
-    apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+zv_apt_install_missing "${packages[@]}"
 
 # --- up to date? ----------------------------------------------------------------------------
 mkdir -p "$cache"
@@ -159,45 +151,11 @@ stage=
 trap 'rm -rf "$work" ${stage:+"$stage"}' EXIT # $stage is gone once it became $prefix
 
 # --- sources --------------------------------------------------------------------------------
-# private_apt NAME: apt options for a configuration of its own in $work/apt-NAME, whose source
-# list is $work/apt-NAME/parts/NAME.sources.
-private_apt() {
-    local dir=$work/apt-$1
-    mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
-    apt_options=(
-        -o "Dir::Etc::SourceList=/dev/null"
-        -o "Dir::Etc::SourceParts=$dir/parts"
-        -o "Dir::State::Lists=$dir/lists"
-        -o "Dir::Cache=$dir/cache"
-        -o "APT::Sandbox::User=root"
-        -o "Acquire::Languages=none"
-    )
-    sources_file=$dir/parts/$1.sources
-}
-private_apt bookworm
-bookworm_apt=("${apt_options[@]}")
-cat >"$sources_file" <<EOF
-Types: deb-src
-URIs: $debian_mirror
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: $debian_security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-private_apt sid
-sid_apt=("${apt_options[@]}")
-cat >"$sources_file" <<EOF
-Types: deb-src
-URIs: $debian_mirror
-Suites: sid
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+zv_private_apt "$work/apt-bookworm" \
+    "deb-src $debian_mirror bookworm bookworm-updates" "deb-src $debian_security bookworm-security"
+bookworm_apt=("${zv_apt_options[@]}")
+zv_private_apt "$work/apt-sid" "deb-src $debian_mirror sid"
+sid_apt=("${zv_apt_options[@]}")
 
 log "fetching sources"
 mkdir -p "$work/src"
@@ -304,50 +262,53 @@ reproducible_build() {
 }
 reproducible_build
 
-# --- Tcl ------------------------------------------------------------------------------------
+# --- Tcl and Tk -----------------------------------------------------------------------------
 export CC="$triplet-gcc-posix $reproducible_cflags"
+
+# build_tcltk NAME SOURCE INSTALL-TARGET...: configures Tcl or Tk (NAME tcl or tk) from SOURCE/win
+# in $work/build/NAME, builds its binaries and installs the targets into the stage; the arrays
+# configure_options and make_variables hold what this one needs besides the rest. Each step's
+# output goes to $work/NAME-*.log, shown when it fails.
+build_tcltk() {
+    local name=$1 src=$2
+    shift 2
+    mkdir -p "$work/build/$name"
+    (
+        cd "$work/build/$name"
+        "$src/win/configure" --host=$triplet --prefix="$recorded_prefix" \
+            "${configure_options[@]}" --enable-64bit --disable-shared \
+            >"$work/$name-configure.log" 2>&1
+        # tclsh and wish link the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
+        local make_line=(
+            TCL_EXE=tclsh8.6 # the native tclsh runs the install helpers
+            "${make_variables[@]}"
+            "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a"
+        )
+        make -j$jobs "${make_line[@]}" binaries >"$work/$name-make.log" 2>&1
+        make "${make_line[@]}" "${install_into_stage[@]}" "$@" >"$work/$name-install.log" 2>&1
+    ) || {
+        tail -n 40 "$work/$name"-*.log >&2
+        exit 1
+    }
+}
+
 zlib_include=$work/zlib-include
 mkdir -p "$zlib_include/contrib/minizip"
 cp "$mingw_root/include/zlib.h" "$mingw_root/include/zconf.h" "$zlib_include/"
 cp "$tcl_src/compat/zlib/zutil.h" "$tcl_src/compat/zlib/crc32.h" "$zlib_include/"
 cp "$tcl_src/compat/zlib/contrib/minizip/crypt.h" "$zlib_include/contrib/minizip/"
 log "building Tcl $tcl_version"
-mkdir -p "$work/build/tcl"
-(
-    cd "$work/build/tcl"
-    "$tcl_src/win/configure" --host=$triplet --prefix="$recorded_prefix" \
-        --enable-64bit --disable-shared >"$work/tcl-configure.log" 2>&1
-    # tclsh links the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
-    tcl_make=(
-        TCL_EXE=tclsh8.6                 # the native tclsh runs the install helpers
-        ZLIB_OBJS=                       # no bundled zlib objects in the library ...
-        "ZLIB_DIR=$zlib_include"         # ... and the system's zlib.h
-        "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a"
-    )
-    make -j$jobs "${tcl_make[@]}" binaries >"$work/tcl-make.log" 2>&1
-    make "${tcl_make[@]}" "${install_into_stage[@]}" install-binaries install-headers \
-        >"$work/tcl-install.log" 2>&1
-) || {
-    tail -n 40 "$work"/tcl-*.log >&2
-    exit 1
-}
+configure_options=()
+make_variables=(
+    ZLIB_OBJS=               # no bundled zlib objects in the library ...
+    "ZLIB_DIR=$zlib_include" # ... and the system's zlib.h
+)
+build_tcltk tcl "$tcl_src" install-binaries install-headers
 
-# --- Tk -------------------------------------------------------------------------------------
 log "building Tk $tk_version"
-mkdir -p "$work/build/tk"
-(
-    cd "$work/build/tk"
-    "$tk_src/win/configure" --host=$triplet --prefix="$recorded_prefix" \
-        --with-tcl="$work/build/tcl" --enable-64bit --disable-shared >"$work/tk-configure.log" 2>&1
-    # wish links the static Tcl, which now needs zlib: configure's LIBS plus libz.a.
-    tk_make=(TCL_EXE=tclsh8.6 "LIBS=$(sed -n 's/^LIBS\t*= *//p' Makefile) $zlib_a")
-    make -j$jobs "${tk_make[@]}" binaries >"$work/tk-make.log" 2>&1
-    make "${tk_make[@]}" "${install_into_stage[@]}" install-binaries install-libraries \
-        >"$work/tk-install.log" 2>&1
-) || {
-    tail -n 40 "$work"/tk-*.log >&2
-    exit 1
-}
+configure_options=(--with-tcl="$work/build/tcl")
+make_variables=()
+build_tcltk tk "$tk_src" install-binaries install-libraries
 if [[ ! -f $stage/lib/tclConfig.sh || ! -f $stage/lib/tkConfig.sh ]]; then
     log "Tcl and Tk were not installed into $stage"
     exit 1
