@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "install/extract.h"
-#include "package/package.h"
+#include "package/archive_in_memory.h"
 #include "resources/windows/resource_ids.h"
 #include "system/error.h"
 #include "ui/tcl_runtime.h"

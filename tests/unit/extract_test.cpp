@@ -89,7 +89,7 @@ TEST(ExtractPayload, ReportsEveryFifthFileAndCountsNoFolders) {
         Sandbox sandbox;
         write_zip(sandbox.path("payload.zip"), c.entries);
         Calls calls;
-        extract_payload(sandbox.path("payload.zip"), sandbox.path("target"), calls.callback());
+        extract_archive({sandbox.path("payload.zip")}, sandbox.path("target"), calls.callback());
         EXPECT_EQ(calls.seen, c.expected) << c.entries.size() << " entries";
     }
 }
@@ -98,7 +98,7 @@ TEST(ExtractPayload, SecondRunRewritesNothingButStillReportsProgress) {
     Sandbox sandbox;
     write_zip(sandbox.path("payload.zip"), numbered_files(10, "Zorvik Velnor/sub/"));
     const std::string target = sandbox.path("target");
-    extract_payload(sandbox.path("payload.zip"), target);
+    extract_archive({sandbox.path("payload.zip")}, target);
 
     // Date every file back; a rewrite would give it the time of writing.
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
@@ -108,7 +108,7 @@ TEST(ExtractPayload, SecondRunRewritesNothingButStillReportsProgress) {
         }
     }
     Calls calls;
-    extract_payload(sandbox.path("payload.zip"), target, calls.callback());
+    extract_archive({sandbox.path("payload.zip")}, target, calls.callback());
     EXPECT_EQ(calls.seen, (Progress{{5, 10}, {10, 10}}));
     for (const auto& entry : fs::recursive_directory_iterator(target)) {
         if (entry.is_regular_file()) {
@@ -125,7 +125,7 @@ TEST(ExtractPayload, RewritesChangedFilesAndLeavesForeignFilesAlone) {
     write_file(target + "/apps/a.exe", "an older and longer a");
     write_file(target + "/apps/b.exe", "same b");
     write_file(target + "/apps/user-notes.txt", "mine");
-    extract_payload(sandbox.path("payload.zip"), target);
+    extract_archive({sandbox.path("payload.zip")}, target);
     EXPECT_EQ(read_file(target + "/apps/a.exe"), "new a");
     EXPECT_EQ(read_file(target + "/apps/b.exe"), "same b");
     EXPECT_EQ(read_file(target + "/apps/user-notes.txt"), "mine");
@@ -139,7 +139,7 @@ TEST(ExtractPayload, StripsOnlyTheExactTopFolder) {
                                             {"Zorvik Velnor\\d.txt", "d"},
                                             {"./Zorvik Velnor/./e.txt", "e"}});
     const std::string target = sandbox.path("target");
-    extract_payload(sandbox.path("payload.zip"), target);
+    extract_archive({sandbox.path("payload.zip")}, target);
     EXPECT_EQ(read_file(target + "/apps/a.exe"), "a");
     EXPECT_EQ(read_file(target + "/config/b.json"), "b");
     EXPECT_EQ(read_file(target + "/zorvik velnor/c.txt"), "c");
@@ -156,7 +156,7 @@ TEST(ExtractPayload, RefusesNamesThatLeaveTheTargetBeforeWritingAnything) {
         write_zip(sandbox.path("payload.zip"), {{"first.txt", "written before?"}, {name, "x"}});
         const std::string target = sandbox.path("deep/target");
         try {
-            extract_payload(sandbox.path("payload.zip"), target);
+            extract_archive({sandbox.path("payload.zip")}, target);
             ADD_FAILURE() << "accepted " << name;
         } catch (const InstallerError& failure) {
             EXPECT_NE(std::string(failure.what()).find(name), std::string::npos) << failure.what();
@@ -234,7 +234,7 @@ TEST(ExtractPayload, DamagedArchivesFailWithAMessageAndTouchNothingElse) {
     for (const auto& [name, most] : archives) {
         fs::remove_all(target + "/apps");
         try {
-            extract_payload(sandbox.path(name), target);
+            extract_archive({sandbox.path(name)}, target);
             ADD_FAILURE() << name << " was accepted";
         } catch (const std::exception& failure) {
             EXPECT_STRNE(failure.what(), "") << name;
@@ -293,7 +293,7 @@ TEST(ExtractPayload, DamagedMemberDataStopsWithTheReadersOwnWords) {
         write_file(sandbox.path("damaged.zip"), archive);
         const std::string target = sandbox.path(std::string("target-") + c.what);
         try {
-            extract_payload(sandbox.path("damaged.zip"), target);
+            extract_archive({sandbox.path("damaged.zip")}, target);
             ADD_FAILURE() << c.what << " was accepted";
         } catch (const InstallerError& failure) {
             EXPECT_EQ(std::string(failure.what()),
@@ -316,7 +316,7 @@ TEST(ExtractPayload, LockedFilesFollowTheAccessRules) {
     fs::create_directories(target + "/assets/fonts/Inter.TTF");
     fs::create_directories(target + "/apps/Zorvik Quor.exe");
     try {
-        extract_payload(sandbox.path("payload.zip"), target);
+        extract_archive({sandbox.path("payload.zip")}, target);
         ADD_FAILURE() << "the blocked program was accepted";
     } catch (const InstallerError& failure) {
         const std::string destination = target + "/apps/Zorvik Quor.exe";
@@ -345,10 +345,10 @@ TEST(ExtractPayload, ARunningProgramThatDiffersStopsTheInstallation) {
     const char* argv[] = {program.c_str(), "30", nullptr};
     ASSERT_EQ(
         posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    EXPECT_THROW(extract_payload(sandbox.path("payload.zip"), target), InstallerError);
+    EXPECT_THROW(extract_archive({sandbox.path("payload.zip")}, target), InstallerError);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    extract_payload(sandbox.path("payload.zip"), target);
+    extract_archive({sandbox.path("payload.zip")}, target);
     EXPECT_EQ(read_file(program), "a newer program");
 }
 
@@ -363,7 +363,7 @@ TEST(ExtractPayload, RunningProgramThatMatchesIsLeftAlone) {
     const char* argv[] = {program.c_str(), "30", nullptr};
     ASSERT_EQ(
         posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    EXPECT_NO_THROW(extract_payload(sandbox.path("payload.zip"), target));
+    EXPECT_NO_THROW(extract_archive({sandbox.path("payload.zip")}, target));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
@@ -389,7 +389,7 @@ TEST(ExtractPayload, TheFirstBlockedFileInArchiveOrderIsReported) {
     for (int round = 0; round < 5; ++round) {
         std::vector<std::pair<int, int>> seen;
         try {
-            extract_payload(sandbox.path("payload.zip"), target,
+            extract_archive({sandbox.path("payload.zip")}, target,
                             [&](int done, int total) { seen.emplace_back(done, total); });
             ADD_FAILURE() << "blocked files were accepted";
         } catch (const InstallerError& failure) {
@@ -405,7 +405,7 @@ TEST(ExtractPayload, ALaterEntryOfTheSameNameWins) {
     test::Sandbox sandbox;
     test::write_zip(sandbox.path("payload.zip"),
                     {{"a.txt", "first"}, {"Zorvik Velnor/a.txt", "second"}, {"b.txt", "b"}});
-    extract_payload(sandbox.path("payload.zip"), sandbox.path("t"));
+    extract_archive({sandbox.path("payload.zip")}, sandbox.path("t"));
     EXPECT_EQ(test::read_file(sandbox.path("t/a.txt")), "second");
 }
 
@@ -585,7 +585,7 @@ TEST(ExtractPayload, NamesDifferingOnlyInCaseAreOneFileAndTheLastWins) {
     test::write_zip(sandbox.path("payload.zip"), entries);
     const std::string target = sandbox.path("t");
     Calls calls;
-    extract_payload(sandbox.path("payload.zip"), target, calls.callback());
+    extract_archive({sandbox.path("payload.zip")}, target, calls.callback());
     for (int i = 0; i < 20; ++i) {
         EXPECT_FALSE(exists(target + "/apps/Tool" + std::to_string(i) + ".exe"));
         EXPECT_EQ(read_file(target + "/APPS/tool" + std::to_string(i) + ".EXE"), "second");

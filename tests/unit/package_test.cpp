@@ -9,6 +9,7 @@
 #include "install/extract.h"
 #include "install/identity.h"
 #include "install/locations.h"
+#include "package/archive_in_memory.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "system/error.h"
@@ -205,7 +206,10 @@ TEST_F(PackagedFile, PlainArchivesAndProgramsCarryNoPackage) {
 TEST_F(PackagedFile, ThePayloadIsUnpackedFromInsideTheInstaller) {
     const std::string installer = file("installer", pack(pe_image(0x20B)));
     const std::string target = sandbox_.path("target");
-    extract_payload(installer, target);
+    const ArchiveLocation payload = use_carried_resources(installer);
+    set_resource_dir("");
+    EXPECT_EQ(payload.file, installer);
+    extract_archive(payload, target);
     EXPECT_EQ(read_file(target + "/apps/Zorvik Quor.exe"), "quor program");
     EXPECT_EQ(read_file(target + "/config/zorvik_quor_settings.json"), "{\"theme\": \"light\"}");
     EXPECT_FALSE(exists(target + "/Inter-Variable.ttf"));
@@ -219,7 +223,7 @@ TEST_F(PackagedFile, StillFoundAndWholeAfterSigning) {
         ASSERT_TRUE(layout) << magic;
         EXPECT_NO_THROW(verify_package(installer, *layout));
         const std::string target = sandbox_.path("target-" + std::to_string(magic));
-        extract_payload(installer, target);
+        extract_archive({installer, layout->payload}, target);
         EXPECT_EQ(read_file(target + "/apps/Zorvik Kelvane.exe"), "kelvane program");
     }
 }
@@ -259,8 +263,9 @@ TEST_F(PackagedFile, CarriedResourcesAreReadIntoMemoryAndFoundByName) {
     const std::string installer = file("installer", pack(pe_image(0x20B)));
     const auto before = fs::directory_iterator(sandbox_.path(""));
     const std::size_t entries_before = std::distance(before, fs::directory_iterator());
-    use_carried_resources(installer);
-    EXPECT_EQ(resource_path(ZIP_NAME), installer);
+    const ArchiveLocation payload = use_carried_resources(installer);
+    EXPECT_EQ(payload.file, installer);
+    EXPECT_EQ(payload.span, find_package(installer)->payload);
     EXPECT_EQ(read_resource(LOGO_PNG_NAME), "png bytes");
     EXPECT_EQ(read_resource("Inter-Variable.ttf"), std::string(5000, 'f'));
     EXPECT_EQ(read_resource("Orbitron-VariableFont_wght.ttf"), std::nullopt);
@@ -269,7 +274,7 @@ TEST_F(PackagedFile, CarriedResourcesAreReadIntoMemoryAndFoundByName) {
     EXPECT_EQ(std::distance(fs::directory_iterator(sandbox_.path("")), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(entries_before));
     set_resource_dir("");
-    EXPECT_NE(resource_path(ZIP_NAME), installer);
+    EXPECT_EQ(carried_assets(), "");
 }
 
 TEST_F(PackagedFile, ThePackerRefusesWhatWouldMakeABrokenInstaller) {
