@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "package/archive_in_memory.h"
+#include "package/package.h"
 #include "resources/windows/resource_ids.h"
 #include "system/error.h"
 #include "ui/tcl_runtime.h"
