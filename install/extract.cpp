@@ -38,9 +38,7 @@ void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progres
 }
 
 void extract_archive(const ArchiveLocation& location, const std::string& target,
-                     const ProgressCallback& progress, ExtractThreads threading) {
-    const unsigned workers =
-        threading == ExtractThreads::several ? default_extraction_workers() : 1;
+                     const ProgressCallback& progress, unsigned workers) {
     const ExtractionPlan plan = plan_extraction(location, target, {}, workers);
     extract_planned(plan, progress, workers);
 }

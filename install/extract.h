@@ -25,15 +25,10 @@ using ProgressCallback = std::function<void(int done, int total)>;
 void extract_planned(const ExtractionPlan& plan, const ProgressCallback& progress = {},
                      unsigned workers = default_extraction_workers());
 
-// Whether members may be unpacked by several threads at once, or only by the calling one (for a
-// few small files before the window starts: on Linux, Xlib's reading of its input method tables
-// is several times slower once a process has had a second thread).
-enum class ExtractThreads { several, this_thread_only };
-
-// Plans and unpacks the archive at *archive* into *target*, rewriting only files whose size or
-// CRC-32 differs.
+// Plans and unpacks the archive at *archive* into *target* on *workers* threads, rewriting only
+// files whose size or CRC-32 differs.
 void extract_archive(const ArchiveLocation& archive, const std::string& target,
                      const ProgressCallback& progress = {},
-                     ExtractThreads threads = ExtractThreads::several);
+                     unsigned workers = default_extraction_workers());
 
 }  // namespace zv

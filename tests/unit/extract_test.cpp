@@ -424,20 +424,20 @@ TEST(ExtractArchive, OnTheCallingThreadAloneTheOutcomeIsTheSame) {
     }
     test::write_zip(sandbox.path("payload.zip"), entries);
     const ArchiveLocation archive{sandbox.path("payload.zip"), std::nullopt};
-    for (const ExtractThreads threading :
-         {ExtractThreads::several, ExtractThreads::this_thread_only}) {
-        const std::string target =
-            sandbox.path("target" + std::to_string(static_cast<int>(threading)));
+    const std::pair<const char*, unsigned> runs[] = {{"threads", default_extraction_workers()},
+                                                     {"calling-thread", 1u}};
+    for (const auto& [name, workers] : runs) {
+        const std::string target = sandbox.path(name);
         std::filesystem::create_directories(target + "/d/f11.exe");
         std::vector<std::pair<int, int>> seen;
         const auto progress = [&](int done, int total) { seen.emplace_back(done, total); };
-        EXPECT_THROW(extract_archive(archive, target, progress, threading), InstallerError);
+        EXPECT_THROW(extract_archive(archive, target, progress, workers), InstallerError);
         EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 12}, {10, 12}}));
         EXPECT_EQ(test::read_file(target + "/d/f10.exe"), "x10");
 
         std::filesystem::remove(target + "/d/f11.exe");
         seen.clear();
-        extract_archive(archive, target, progress, threading);
+        extract_archive(archive, target, progress, workers);
         EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 12}, {10, 12}}));
         EXPECT_EQ(test::read_file(target + "/d/f11.exe"), "x11");
     }

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <random>
 
 #include "install/carried_resources.h"
 #include "install/extract.h"
 #include "install/identity.h"
 #include "install/locations.h"
 #include "package/archive_in_memory.h"
+#include "package/crc32.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "system/error.h"
@@ -71,6 +75,47 @@ std::string signed_copy(std::string bytes, std::uint16_t magic) {
     put_le(bytes, security_entry_at(magic), 4, bytes.size());
     put_le(bytes, security_entry_at(magic) + 4, 4, certificate.size());
     return bytes + certificate;
+}
+
+// One reader, its buffer kept from stream to stream, gives the CRC-32 of exactly the bytes up to
+// its limit, however the stream hands them out, and never takes a byte past the limit.
+TEST(Crc32Reader, ReadsAcrossChunksAndShortReadsUpToItsLimit) {
+    std::string data(2 * CRC32_CHUNK_SIZE + 12345, '\0');
+    std::mt19937 random(13);
+    std::generate(data.begin(), data.end(), [&] { return static_cast<char>(random()); });
+    constexpr std::size_t WHOLE = std::numeric_limits<std::size_t>::max();
+    struct Case {
+        const char* what;
+        std::size_t piece;  // the most the stream hands out at once
+        std::uint64_t limit;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"whole chunks to the end", WHOLE, Crc32Reader::UNTIL_END, data.size()},
+        {"pieces of 7 bytes to the end", 7, Crc32Reader::UNTIL_END, data.size()},
+        {"a limit inside the second chunk", WHOLE, CRC32_CHUNK_SIZE + 5, CRC32_CHUNK_SIZE + 5},
+        {"a limit at a chunk's end", 4096, CRC32_CHUNK_SIZE, CRC32_CHUNK_SIZE},
+        {"a limit past the end", WHOLE, data.size() + 1, data.size()},
+        {"no bytes", WHOLE, 0, 0},
+        {"a stream that ends at once", 0, Crc32Reader::UNTIL_END, 0},
+    };
+    Crc32Reader reader;
+    for (const Case& c : cases) {
+        std::size_t taken = 0;
+        const Crc32Read read = reader.read(
+            [&](unsigned char* buffer, std::size_t size) {
+                const std::size_t n = std::min({size, c.piece, data.size() - taken});
+                std::copy_n(data.data() + taken, n, buffer);
+                taken += n;
+                return n;
+            },
+            c.limit);
+        EXPECT_EQ(read.size, c.expected) << c.what;
+        EXPECT_EQ(taken, c.expected) << c.what;
+        const uLong expected_crc =
+            ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(c.expected));
+        EXPECT_EQ(read.crc, expected_crc) << c.what;
+    }
 }
 
 TEST(CertificateTable, IsReadFromTheSecurityEntryOfPe32AndPe32Plus) {
