@@ -53,26 +53,16 @@ OnDisk inspect_destination(const std::string& destination, const ZipMember& memb
     return found;
 }
 
-// The member's path below the target, joined with the system's separators.
-std::string relative_path(const std::vector<std::string>& components) {
-    const char separator = path_separator(native_path_style());
-    std::string relative;
-    for (const std::string& component : components) {
-        if (!relative.empty()) {
-            relative += separator;
-        }
-        relative += component;
-    }
-    return relative;
-}
-
 // Where one member lands below *target* and what becomes of it, before the disk is looked at.
 PlannedMember plan_member(const ZipMember& member, const MemberPlacement& placement,
                           const std::string& target) {
     PlannedMember planned;
     planned.member = member;
     if (!placement.components.empty()) {
-        planned.destination = join_path(target, relative_path(placement.components));
+        planned.destination = target;
+        for (const std::string& component : placement.components) {
+            planned.destination = join_path(planned.destination, component);
+        }
         planned.identity = placement.identity;
     }
     planned.counted = !member.is_directory && !planned.destination.empty();
