@@ -11,6 +11,7 @@
 #include "fuzz_support.h"
 #include "install/identity.h"
 #include "install/locations.h"
+#include "install/uninstall_entry.h"
 #include "system/command_line.h"
 #include "system/paths.h"
 #include "windows_command_line.h"
