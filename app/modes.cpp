@@ -1,5 +1,6 @@
 #include "app/modes.h"
 
+#include <optional>
 #include <ostream>
 
 #include "app/arguments.h"
@@ -8,7 +9,6 @@
 #include "install/identity.h"
 #include "install/install.h"
 #include "install/locations.h"
-#include "package/package.h"
 #include "system/environment.h"
 #include "system/files.h"
 #include "system/paths.h"
@@ -45,10 +45,11 @@ int run_uninstall(const std::string& target, bool quiet, std::ostream& out, std:
     }
 }
 
-int run_smoke_install(const std::string& target, std::ostream& out, std::ostream& err) {
+int run_smoke_install(const std::string& target, const ArchiveLocation& payload, std::ostream& out,
+                      std::ostream& err) {
     std::string installed;
     try {
-        installed = perform_install(target, resource_path(ZIP_NAME), false, false);
+        installed = perform_install(target, payload);
     } catch (const std::exception& failure) {
         err << failure.what() << '\n' << std::flush;
         return 1;
@@ -57,20 +58,25 @@ int run_smoke_install(const std::string& target, std::ostream& out, std::ostream
     return 0;
 }
 
-// Checks the data that this packaged installer carries and reads its small files into memory;
-// true when that worked. A failure, a damaged download most of all, is reported before anything
-// is installed: in the unattended mode on the standard error stream, otherwise in an error box.
-bool prepare_carried_resources(RunMode mode, std::ostream& err) {
+// Where the payload archive lies: inside this packaged installer's own file, which is checked
+// whole and whose small files are read into memory first; or, for the loose installer, in the
+// archive beside the program. A failure of the packaged installer, a damaged download most of
+// all, is reported before anything is installed: in the unattended mode on the standard error
+// stream, otherwise in an error box; nothing is returned then.
+std::optional<ArchiveLocation> locate_payload(Packaging packaging, RunMode mode,
+                                              std::ostream& err) {
     try {
-        use_carried_resources(resolve_path(self_executable_path()));
-        return true;
+        if (packaging == Packaging::loose) {
+            return ArchiveLocation{resource_path(ZIP_NAME)};
+        }
+        return use_carried_resources(resolve_path(self_executable_path()));
     } catch (const std::exception& failure) {
         if (mode == RunMode::window) {
             report_in_error_box(failure.what(), err);
         } else {
             err << failure.what() << '\n' << std::flush;
         }
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -88,14 +94,15 @@ int run_installer(const std::vector<std::string>& arguments, std::ostream& out, 
     if (!instance.held()) {
         return refuse_second_installer(invocation.mode, instance, err);
     }
-    if (packaging == Packaging::packaged && !prepare_carried_resources(invocation.mode, err)) {
+    const std::optional<ArchiveLocation> payload = locate_payload(packaging, invocation.mode, err);
+    if (!payload) {
         return 1;
     }
     if (invocation.mode == RunMode::smoke_install) {
-        return run_smoke_install(target, out, err);
+        return run_smoke_install(target, *payload, out, err);
     }
     try {
-        return run_window_mode();
+        return run_window_mode(*payload);
     } catch (const std::exception& failure) {
         // Tk could not start (no display, a damaged executable): a windowed program also says
         // so in the system's own box.

@@ -3,14 +3,14 @@
 #include <map>
 #include <optional>
 
-#include "install/extract.h"
 #include "install/locations.h"
+#include "package/archive_in_memory.h"
 #include "package/package.h"
 #include "system/error.h"
 
 namespace zv {
 
-void use_carried_resources(const std::string& executable) {
+ArchiveLocation use_carried_resources(const std::string& executable) {
     const std::optional<PackageLayout> layout = find_package(executable);
     if (!layout) {
         throw InstallerError(std::string(DAMAGED_INSTALLER_MESSAGE));
@@ -23,7 +23,8 @@ void use_carried_resources(const std::string& executable) {
     } catch (const InstallerError&) {
         throw InstallerError(std::string(DAMAGED_INSTALLER_MESSAGE));
     }
-    set_carried_resources(executable, std::move(assets), std::move(files));
+    set_carried_resources(std::move(assets), std::move(files));
+    return {executable, layout->payload};
 }
 
 }  // namespace zv

@@ -311,9 +311,8 @@ void install_uninstaller(const std::string& target) {
     place_uninstaller(target, nullptr);
 }
 
-std::string perform_install(const std::string& requested, const std::string& payload_zip,
-                            bool make_desktop_shortcuts, bool make_start_shortcuts,
-                            const ProgressCallback& progress) {
+std::string perform_install(const std::string& requested, const ArchiveLocation& payload,
+                            const InstallOptions& options, const ProgressCallback& progress) {
     // The uninstall entry is started from wherever the system's program list runs, so every
     // path that the installation records names the folder absolutely.
     const std::string target = normalize_path(absolute_path(requested));
@@ -321,8 +320,7 @@ std::string perform_install(const std::string& requested, const std::string& pay
     // Everything that can refuse the payload is decided before the first change: the archive and
     // its member list, the length of the paths, the free space. Files that the state cleanup
     // removes are written again whatever they hold now.
-    const ExtractionPlan plan =
-        plan_extraction(payload_archive(payload_zip), target, local_state_files(target));
+    const ExtractionPlan plan = plan_extraction(payload, target, local_state_files(target));
     check_path_lengths(target, plan);
     const std::uint64_t spare = check_free_space(target, plan);
     // The uninstaller copy is made while the payload is unpacked, out of sight: it takes its name
@@ -351,10 +349,10 @@ std::string perform_install(const std::string& requested, const std::string& pay
         create_shortcut(SHORTCUT_VARIABLE_PREFIX, join_path(folder, KELVANE_SHORTCUT_NAME), kelvane,
                         apps, kelvane_icon);
     };
-    if (make_desktop_shortcuts) {
+    if (options.desktop_shortcuts) {
         make_shortcuts(desktop_dir());
     }
-    if (make_start_shortcuts) {
+    if (options.start_menu_shortcuts) {
         make_shortcuts(start_menu_dir());
     }
 

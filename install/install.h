@@ -9,13 +9,19 @@
 
 namespace zv {
 
-// Creates the folder, removes local state, unpacks the payload, makes the root-level copies, the
-// shortcuts asked for, the marker file, the uninstaller copy and the uninstall entry. A relative
-// *requested* folder is made absolute against the current folder before anything happens; the
-// marker file and the uninstall entry name it so. Returns the folder installed into, absolute and
-// in normal form.
-std::string perform_install(const std::string& requested, const std::string& payload_zip,
-                            bool make_desktop_shortcuts, bool make_start_shortcuts,
+// What an installation makes besides the suite's files: the shortcuts the user asked for.
+struct InstallOptions {
+    bool desktop_shortcuts = false;
+    bool start_menu_shortcuts = false;
+};
+
+// Creates the folder, removes local state, unpacks the archive at *payload*, makes the root-level
+// copies, the shortcuts that *options* ask for, the marker file, the uninstaller copy and the
+// uninstall entry. A relative *requested* folder is made absolute against the current folder
+// before anything happens; the marker file and the uninstall entry name it so. Returns the folder
+// installed into, absolute and in normal form.
+std::string perform_install(const std::string& requested, const ArchiveLocation& payload,
+                            const InstallOptions& options = {},
                             const ProgressCallback& progress = {});
 
 // The longest path, in UTF-16 code units, that a path the installation creates may have: Windows'

@@ -11,7 +11,8 @@ namespace {
 
 struct ResourceOverride {
     std::string folder;
-    std::string payload;
+    // What a packaged installer carries: the archive of the window's files, and those files.
+    bool carried = false;
     std::string assets;
     std::map<std::string, std::string> files;
 };
@@ -51,12 +52,11 @@ std::string resource_dir() {
 }
 
 void set_resource_dir(std::string folder) {
-    resource_override() = {std::move(folder), "", "", {}};
+    resource_override() = {std::move(folder), false, "", {}};
 }
 
-void set_carried_resources(std::string payload, std::string assets,
-                           std::map<std::string, std::string> files) {
-    resource_override() = {"", std::move(payload), std::move(assets), std::move(files)};
+void set_carried_resources(std::string assets, std::map<std::string, std::string> files) {
+    resource_override() = {"", true, std::move(assets), std::move(files)};
 }
 
 std::string_view carried_assets() {
@@ -64,22 +64,19 @@ std::string_view carried_assets() {
 }
 
 std::string resource_path(std::string_view name) {
-    if (name == ZIP_NAME && !resource_override().payload.empty()) {
-        return resource_override().payload;
-    }
     return join_path(resource_dir(), name);
 }
 
 std::optional<std::string> read_resource(std::string_view name) {
     const ResourceOverride& resources = resource_override();
-    if (!resources.payload.empty()) {
+    if (resources.carried) {
         const auto found = resources.files.find(std::string(name));
         if (found == resources.files.end()) {
             return std::nullopt;
         }
         return found->second;
     }
-    const std::string path = join_path(resource_dir(), name);
+    const std::string path = resource_path(name);
     if (!path_exists(path)) {
         return std::nullopt;
     }

@@ -14,8 +14,7 @@ std::string target_path(std::string_view target, std::string_view layout_path);
 
 // The folder that holds the installer's resource files: beside the program, unless moved.
 std::string resource_dir();
-// A resource file by name; not tested for existence. In a packaged installer the payload archive
-// is the installer's own file.
+// A resource file in resource_dir() by name; not tested for existence.
 std::string resource_path(std::string_view name);
 // The contents of one of the window's resources (logo, icon, a font) by name: the file that a
 // packaged installer carries, or else the file in resource_dir(); nothing when there is none.
@@ -25,10 +24,8 @@ std::optional<std::string> read_resource(std::string_view name);
 // folder of the program (and forgets carried resources).
 void set_resource_dir(std::string folder);
 // Makes what a packaged installer carries its resources: read_resource() reads *files* (by name),
-// resource_path(ZIP_NAME) names *payload* (the installer itself, which carries the payload
-// archive), and carried_assets() returns *assets*, the archive the files came from.
-void set_carried_resources(std::string payload, std::string assets,
-                           std::map<std::string, std::string> files);
+// and carried_assets() returns *assets*, the archive the files came from.
+void set_carried_resources(std::string assets, std::map<std::string, std::string> files);
 // The archive of the window's files that a packaged installer carries; empty otherwise.
 std::string_view carried_assets();
 

@@ -10,8 +10,6 @@
 namespace zv {
 namespace {
 
-constexpr std::size_t CHUNK_SIZE = 1048576;
-
 [[noreturn]] void damaged() {
     throw InstallerError(std::string(DAMAGED_INSTALLER_MESSAGE));
 }
@@ -63,18 +61,10 @@ std::optional<PackageLayout> find_package(const std::string& file) {
 void verify_package(const std::string& file, const PackageLayout& layout) {
     InputFile input(file);
     input.seek(layout.carried.offset);
-    std::vector<unsigned char> buffer(CHUNK_SIZE);
-    std::uint32_t crc = 0;
-    for (std::uint64_t left = layout.carried.size; left > 0;) {
-        const std::size_t wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        if (!read_exactly(input, buffer.data(), wanted)) {
-            damaged();
-        }
-        crc = crc32_update(crc, buffer.data(), wanted);
-        left -= wanted;
-    }
-    if (crc != layout.carried_crc32) {
+    const Crc32Read carried = Crc32Reader().read(
+        [&input](unsigned char* buffer, std::size_t size) { return input.read(buffer, size); },
+        layout.carried.size);
+    if (carried.size != layout.carried.size || carried.crc != layout.carried_crc32) {
         damaged();
     }
 }

@@ -1,4 +1,5 @@
-# The packaged installer's format, shared by the installer and the packing tool.
+# The packaged installer's format, shared by the installer and the packing tool, and the reading
+# of the small archives it carries.
 zv_add_layer(package BELOW zv_system
-    SOURCES crc32.cpp package.cpp package_format.cpp
-    LIBRARIES ${ZV_ISAL})
+    SOURCES archive_in_memory.cpp crc32.cpp package.cpp package_format.cpp
+    LIBRARIES ${ZV_ZIP} ${ZV_ISAL})

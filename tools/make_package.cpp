@@ -1,5 +1,5 @@
 // Makes the packaged installer: the installer program with the payload archive and the window's
-// files appended, in the layout of install/package_format.h.
+// files appended, in the layout of package/package_format.h.
 //
 //   make_package --program <installer> --payload <archive.zip> --output <packaged installer>
 //                [--resource <file>]... [--resource-as <name> <file>]...
@@ -9,7 +9,6 @@
 // written beside its final name and renamed into place, so a failed run leaves no half-written
 // installer. Sign the output afterwards; a signed program cannot be packed.
 #include <zip.h>
-#include <zlib.h>
 
 #include <array>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "package/crc32.h"
 #include "package/package_format.h"
 
 namespace fs = std::filesystem;
@@ -191,16 +191,12 @@ class Writer {
             throw std::runtime_error("cannot write " + path.string());
         }
     }
-    void write(std::string_view bytes, bool carried) {
+    void write(std::string_view bytes) {
         out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (carried) {
-            crc_ = ::crc32(crc_, reinterpret_cast<const Bytef*>(bytes.data()),
-                           static_cast<uInt>(bytes.size()));
-        }
         size_ += bytes.size();
     }
     // Appends a whole file in chunks; returns its size.
-    std::uint64_t append_file(const fs::path& file, bool carried) {
+    std::uint64_t append_file(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             throw std::runtime_error("cannot read " + file.string());
@@ -210,13 +206,20 @@ class Writer {
         while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
                in.gcount() > 0) {
             const auto n = static_cast<std::size_t>(in.gcount());
-            write(std::string_view(buffer.data(), n), carried);
+            write(std::string_view(buffer.data(), n));
             total += n;
         }
         if (in.bad()) {
             throw std::runtime_error("cannot read " + file.string());
         }
         return total;
+    }
+    // Hands everything written so far to the system, where a reader of the file finds it.
+    void flush() {
+        out_.flush();
+        if (!out_) {
+            throw std::runtime_error("cannot write " + path_.string());
+        }
     }
     void finish() {
         out_.close();
@@ -225,14 +228,28 @@ class Writer {
         }
     }
     std::uint64_t size() const { return size_; }
-    std::uint32_t crc() const { return static_cast<std::uint32_t>(crc_ & 0xFFFFFFFFu); }
 
   private:
     fs::path path_;
     std::ofstream out_;
     std::uint64_t size_ = 0;
-    uLong crc_ = 0;
 };
+
+// The CRC-32 of the stretch *span* of *file*, read back from the file as the installer reads it.
+std::uint32_t crc32_of_span(const fs::path& file, zv::FileSpan span) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(span.offset));
+    const zv::Crc32Read read = zv::Crc32Reader().read(
+        [&in](unsigned char* buffer, std::size_t size) {
+            in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(size));
+            return static_cast<std::size_t>(in.gcount());
+        },
+        span.size);
+    if (in.bad() || read.size != span.size) {
+        throw std::runtime_error("cannot read back " + file.string());
+    }
+    return read.crc;
+}
 
 void make_package(const Options& options) {
     check_program(options.program);
@@ -247,16 +264,16 @@ void make_package(const Options& options) {
     const fs::path partial = options.output.string() + ".partial";
     try {
         Writer out(partial);
-        const std::uint64_t program_size = out.append_file(options.program, false);
-        const zv::FileSpan payload_span{0, out.append_file(options.payload, true)};
+        const std::uint64_t program_size = out.append_file(options.program);
+        const zv::FileSpan payload_span{0, out.append_file(options.payload)};
         const zv::FileSpan assets_span{payload_span.end(), assets.size()};
-        out.write(assets, true);
-        out.write(std::string(zv::padding_after(out.size()), '\0'), true);
-        const std::uint64_t carried = out.size() - program_size;
-        const zv::TrailerBytes trailer =
-            zv::encode_trailer(carried, payload_span, assets_span, out.crc());
-        out.write(std::string_view(reinterpret_cast<const char*>(trailer.data()), trailer.size()),
-                  false);
+        out.write(assets);
+        out.write(std::string(zv::padding_after(out.size()), '\0'));
+        const zv::FileSpan carried{program_size, out.size() - program_size};
+        out.flush();
+        const zv::TrailerBytes trailer = zv::encode_trailer(carried.size, payload_span, assets_span,
+                                                            crc32_of_span(partial, carried));
+        out.write(std::string_view(reinterpret_cast<const char*>(trailer.data()), trailer.size()));
         out.finish();
         fs::permissions(partial, fs::status(options.program).permissions());
         fs::rename(partial, options.output);

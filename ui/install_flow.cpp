@@ -20,8 +20,8 @@ namespace zv {
 // What the worker is handed when it starts; it reads nothing from the window afterwards.
 struct Installer::WorkerJob {
     std::string target;
-    bool desktop_shortcuts = false;
-    bool start_shortcuts = false;
+    ArchiveLocation payload;
+    InstallOptions options;
 
     EventTarget ui_thread;
     std::shared_ptr<bool> window_alive;
@@ -134,26 +134,25 @@ void Installer::install() {
 
     tcl_.call({widgets::INSTALL, "configure", "-state", "disabled"});
     worker_active_->store(true);
-    std::thread(install_worker, WorkerJob{target, flag(window_vars::DESKTOP_SHORTCUTS),
-                                          flag(window_vars::START_SHORTCUTS), ui_thread_, alive_,
-                                          worker_active_, this})
+    const InstallOptions options{.desktop_shortcuts = flag(window_vars::DESKTOP_SHORTCUTS),
+                                 .start_menu_shortcuts = flag(window_vars::START_SHORTCUTS)};
+    std::thread(install_worker,
+                WorkerJob{target, payload_, options, ui_thread_, alive_, worker_active_, this})
         .detach();
 }
 
 void Installer::install_worker(WorkerJob job) {
     try {
-        const std::string payload = resource_path(ZIP_NAME);
-        if (!path_exists(payload)) {
-            throw InstallerError("Installer payload missing: " + payload);
+        if (!path_exists(job.payload.file)) {
+            throw InstallerError("Installer payload missing: " + job.payload.file);
         }
         job.post(
             [](Installer& window) { window.set_progress(8, "Preparing installation folder..."); });
         job.post([](Installer& window) {
             window.set_progress(22, "Extracting Zorvik application files...");
         });
-        const std::string installed = perform_install(
-            job.target, payload, job.desktop_shortcuts, job.start_shortcuts,
-            [&job](int done, int total) {
+        const std::string installed =
+            perform_install(job.target, job.payload, job.options, [&job](int done, int total) {
                 const double value =
                     22.0 + static_cast<double>(done) / static_cast<double>(total) * 46.0;
                 const std::string text =

@@ -47,8 +47,9 @@ std::vector<std::string> with_line_border(const DisplayScale& scale,
 
 }  // namespace
 
-Installer::Installer()
-    : scale_(DisplayScale::from_toolkit_scaling(std::stod(tcl_.call({"tk", "scaling"})))),
+Installer::Installer(ArchiveLocation payload)
+    : payload_(std::move(payload)),
+      scale_(DisplayScale::from_toolkit_scaling(std::stod(tcl_.call({"tk", "scaling"})))),
       ui_thread_(EventTarget::current()),
       alive_(std::make_shared<bool>(true)),
       worker_active_(std::make_shared<std::atomic<bool>>(false)) {

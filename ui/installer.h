@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "install/archive_location.h"
 #include "install/suite_processes.h"
 #include "ui/layout.h"
 #include "ui/tcl.h"
@@ -63,8 +64,9 @@ std::string folder_for_picked(const std::string& picked);
 class Installer {
   public:
     // Creates the main window with everything in it and, 250 milliseconds later, checks the
-    // folder for an existing installation. Throws when the window system cannot be started.
-    Installer();
+    // folder for an existing installation; Install installs from the archive at *payload*.
+    // Throws when the window system cannot be started.
+    explicit Installer(ArchiveLocation payload);
     ~Installer();
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
@@ -132,6 +134,7 @@ class Installer {
     static void install_worker(WorkerJob job);
 
     TclInterpreter tcl_;
+    ArchiveLocation payload_;
     DisplayScale scale_;
     EventTarget ui_thread_;
     std::shared_ptr<bool> alive_;  // read and written on the UI thread only

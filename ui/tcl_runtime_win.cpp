@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "install/extract.h"
+#include "package/archive_in_memory.h"
 #include "package/package.h"
 #include "resources/windows/resource_ids.h"
 #include "system/error.h"

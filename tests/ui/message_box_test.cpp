@@ -132,7 +132,7 @@ TEST_F(MessageBoxes, InteractiveUninstallAsksAndTellsWithTheStandardBoxes) {
     Sandbox sandbox;
     test::write_zip(sandbox.path("payload.zip"), test::complete_payload());
     const std::string target = sandbox.path("Zorvik Velnor");
-    perform_install(target, sandbox.path("payload.zip"), false, false);
+    perform_install(target, {sandbox.path("payload.zip")});
     box_interpreter().set_var("zv_watched", target);
 
     answer({"no"});

@@ -49,7 +49,8 @@ void WindowTest::write_payload(const std::vector<ZipEntry>& entries) {
 }
 
 Installer& WindowTest::create_window() {
-    installer_ = std::make_unique<Installer>();
+    installer_ =
+        std::make_unique<Installer>(ArchiveLocation{resources_ + "/" + std::string(ZIP_NAME)});
     return *installer_;
 }
 

@@ -30,7 +30,9 @@ TEST(PerformInstall, InstallsTheWholeLayout) {
     Sandbox sandbox;
     write_zip(sandbox.path("payload.zip"), test::complete_payload());
     const std::string target = sandbox.path("Programs/Zorvik Velnor");
-    EXPECT_EQ(perform_install(target, sandbox.path("payload.zip"), true, true), target);
+    EXPECT_EQ(perform_install(target, {sandbox.path("payload.zip")},
+                              {.desktop_shortcuts = true, .start_menu_shortcuts = true}),
+              target);
 
     EXPECT_EQ(read_file(target + "/apps/Zorvik Quor.exe"), "quor program");
     EXPECT_EQ(read_file(target + "/Zorvik Quor.exe"), "quor program");
@@ -52,7 +54,7 @@ TEST(PerformInstall, RepairRemovesStateAndRestoresDefaults) {
     Sandbox sandbox;
     write_zip(sandbox.path("payload.zip"), test::complete_payload());
     const std::string target = sandbox.path("Zorvik Velnor");
-    perform_install(target, sandbox.path("payload.zip"), false, false);
+    perform_install(target, {sandbox.path("payload.zip")});
 
     const std::string common =
         sandbox.path("home/AppData/Roaming/MetaQuotes/Terminal/Common/Files");
@@ -81,7 +83,7 @@ TEST(PerformInstall, RepairRemovesStateAndRestoresDefaults) {
     write_file(target + "/config/install_location.txt", "stale");
     write_file(target + "/Zorvik Velnor.exe", "stale copy");
 
-    perform_install(target, sandbox.path("payload.zip"), false, false);
+    perform_install(target, {sandbox.path("payload.zip")});
     for (const std::string& file : state) {
         EXPECT_FALSE(exists(file)) << file;
     }
@@ -98,7 +100,8 @@ TEST(PerformInstall, MissingMemberApplicationStopsAfterTheTradingPanelCopies) {
     write_zip(sandbox.path("payload.zip"), payload_without("apps/Zorvik Kelvane.exe"));
     const std::string target = sandbox.path("Zorvik Velnor");
     try {
-        perform_install(target, sandbox.path("payload.zip"), true, true);
+        perform_install(target, {sandbox.path("payload.zip")},
+                        {.desktop_shortcuts = true, .start_menu_shortcuts = true});
         ADD_FAILURE() << "installed without the member application";
     } catch (const InstallerError& failure) {
         EXPECT_STREQ(failure.what(), "Installed EXE files were not found after extraction.");
@@ -134,8 +137,7 @@ TEST(PerformInstall, AFailureBeforeTheUninstallerStepLeavesNothingOfIt) {
         write_zip(sandbox.path("payload.zip"), payload);
         const std::string target = sandbox.path("Zorvik Velnor");
         failure.block(target);
-        EXPECT_THROW(perform_install(target, sandbox.path("payload.zip"), false, false),
-                     InstallerError);
+        EXPECT_THROW(perform_install(target, {sandbox.path("payload.zip")}), InstallerError);
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(target)) {
             names.push_back(entry.path().filename().string());
@@ -152,7 +154,8 @@ TEST(PerformInstall, MemberShortcutsFallBackToTheTradingPanelIcon) {
     write_zip(sandbox.path("payload.zip"),
               payload_without("assets/payment/zorvik_kelvane_logo.ico"));
     const std::string target = sandbox.path("Zorvik Velnor");
-    perform_install(target, sandbox.path("payload.zip"), true, false);
+    perform_install(target, {sandbox.path("payload.zip")},
+                    {.desktop_shortcuts = true, .start_menu_shortcuts = false});
     EXPECT_NE(
         read_file(desktop_dir() + "/Zorvik Kelvane.lnk")
             .find("IconLocation=" + target + "/assets/quor/zorvik_quor_workspace_logo_120.ico"),
@@ -163,7 +166,7 @@ TEST(PerformInstall, MemberShortcutsFallBackToTheTradingPanelIcon) {
 TEST(PerformInstall, WithoutShortcutsNoShortcutFolderIsTouched) {
     Sandbox sandbox;
     write_zip(sandbox.path("payload.zip"), test::complete_payload());
-    perform_install(sandbox.path("Zorvik Velnor"), sandbox.path("payload.zip"), false, false);
+    perform_install(sandbox.path("Zorvik Velnor"), {sandbox.path("payload.zip")});
     EXPECT_FALSE(exists(desktop_dir()));
     EXPECT_FALSE(exists(start_menu_dir()));
 }
@@ -174,7 +177,7 @@ TEST(PerformInstall, ABlockedRootCopyNamesTheCopy) {
     const std::string target = sandbox.path("Zorvik Velnor");
     fs::create_directories(target + "/Zorvik Velnor.exe");  // refuses writing, even to root
     try {
-        perform_install(target, sandbox.path("payload.zip"), false, false);
+        perform_install(target, {sandbox.path("payload.zip")});
         ADD_FAILURE() << "the blocked copy was accepted";
     } catch (const InstallerError& failure) {
         EXPECT_EQ(std::string(failure.what()),
@@ -188,9 +191,8 @@ TEST(PerformInstall, AFileInPlaceOfTheTargetFailsWithTheSystemsWords) {
     Sandbox sandbox;
     write_zip(sandbox.path("payload.zip"), test::complete_payload());
     write_file(sandbox.path("Zorvik Velnor"), "a file");
-    EXPECT_THROW(
-        perform_install(sandbox.path("Zorvik Velnor"), sandbox.path("payload.zip"), false, false),
-        std::system_error);
+    EXPECT_THROW(perform_install(sandbox.path("Zorvik Velnor"), {sandbox.path("payload.zip")}),
+                 std::system_error);
     EXPECT_EQ(read_file(sandbox.path("Zorvik Velnor")), "a file");
 }
 
@@ -238,7 +240,7 @@ TEST(PerformInstall, ARelativeFolderIsMadeAbsoluteBeforeAnythingHappens) {
     for (const auto& c : cases) {
         std::string installed;
         try {
-            installed = perform_install(c.given, sandbox.path("payload.zip"), false, false);
+            installed = perform_install(c.given, {sandbox.path("payload.zip")});
         } catch (...) {
             fs::current_path(previous);
             throw;
@@ -262,7 +264,7 @@ TEST(PerformInstall, AFolderGivenThroughDotDotIsRecordedSoThatItOutlivesTheFolde
     fs::current_path(downloads);
     std::string installed;
     try {
-        installed = perform_install("../Zorvik Velnor", sandbox.path("payload.zip"), false, false);
+        installed = perform_install("../Zorvik Velnor", {sandbox.path("payload.zip")});
     } catch (...) {
         fs::current_path(previous);
         throw;

@@ -54,13 +54,12 @@ TEST(LinkedEntries, ARootCopyLinkedToItsSourceIsReplacedAndTheSourceKept) {
             Sandbox sandbox;
             write_zip(sandbox.path("payload.zip"), test::complete_payload());
             const std::string target = sandbox.path("Zorvik Velnor");
-            perform_install(target, sandbox.path("payload.zip"), false, false);
+            perform_install(target, {sandbox.path("payload.zip")});
             // What a deduplicating tool makes of two identical files.
             fs::remove(target + "/" + copy.copy);
             kind.make(target + "/" + copy.source, target + "/" + copy.copy);
 
-            EXPECT_NO_THROW(perform_install(target, sandbox.path("payload.zip"), false, false))
-                << what;
+            EXPECT_NO_THROW(perform_install(target, {sandbox.path("payload.zip")})) << what;
             expect_own_file(target + "/" + copy.source, copy.contents, what);
             expect_own_file(target + "/" + copy.copy, copy.contents, what);
         }
@@ -112,7 +111,7 @@ TEST(LinkedEntries, FilesThatTheInstallationWritesAreReplacedNotWrittenThrough) 
             fs::create_directories(fs::path(target + "/" + file.entry).parent_path());
             kind.make(outside, target + "/" + file.entry);
 
-            perform_install(target, sandbox.path("payload.zip"), false, false);
+            perform_install(target, {sandbox.path("payload.zip")});
             EXPECT_EQ(read_file(outside), "the user's letter") << what;
             expect_own_file(target + "/" + file.entry,
                             file.contents != nullptr ? file.contents : target, what);
@@ -129,7 +128,7 @@ TEST(LinkedEntries, ADanglingLinkIsReplacedAndNothingIsCreatedWhereItPoints) {
     fs::create_symlink(sandbox.path("elsewhere/new.exe"), target + "/apps/Zorvik Quor.exe");
     fs::create_directories(sandbox.path("elsewhere"));
 
-    perform_install(target, sandbox.path("payload.zip"), false, false);
+    perform_install(target, {sandbox.path("payload.zip")});
     EXPECT_FALSE(exists(sandbox.path("elsewhere/new.exe")));
     expect_own_file(target + "/apps/Zorvik Quor.exe", "quor program", "dangling link");
 }

@@ -41,9 +41,10 @@ TEST(ResourcePath, IsBesideTheProgramUnlessMovedAndNotTestedForExistence) {
     set_resource_dir("/resources/data");
     EXPECT_EQ(resource_path("zorvik_velnor_payload.zip"),
               "/resources/data/zorvik_velnor_payload.zip");
-    // A packaged installer reads the payload from its own file.
-    set_carried_resources("/downloads/setup", "archive", {});
-    EXPECT_EQ(resource_path("zorvik_velnor_payload.zip"), "/downloads/setup");
+    // Carried files do not move the resource folder: the payload's place is decided elsewhere.
+    set_carried_resources("archive", {});
+    EXPECT_EQ(resource_path("zorvik_velnor_payload.zip"),
+              fs::path(beside).parent_path() / "zorvik_velnor_payload.zip");
     set_resource_dir("");
     EXPECT_EQ(resource_path("no-such-resource.bin"), beside);
     EXPECT_EQ(fs::path(resource_path("zorvik_velnor_payload.zip")).parent_path(),
@@ -59,7 +60,7 @@ TEST(ReadResource, TakesTheCarriedFilesOrElseTheFilesInTheResourceFolder) {
     EXPECT_EQ(carried_assets(), "");
 
     // Once the installer's carried files are its resources, nothing on disk is read.
-    set_carried_resources(sandbox.path("setup"), "the archive", {{"font.ttf", "carried font"}});
+    set_carried_resources("the archive", {{"font.ttf", "carried font"}});
     EXPECT_EQ(read_resource("font.ttf"), "carried font");
     EXPECT_EQ(read_resource("logo.png"), std::nullopt);
     EXPECT_EQ(carried_assets(), "the archive");

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <random>
 
 #include "install/carried_resources.h"
 #include "install/extract.h"
 #include "install/identity.h"
 #include "install/locations.h"
+#include "package/archive_in_memory.h"
+#include "package/crc32.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "system/error.h"
@@ -64,6 +69,47 @@ std::string signed_copy(std::string bytes, std::uint16_t magic) {
     put_le(bytes, security_entry_at(magic), 4, bytes.size());
     put_le(bytes, security_entry_at(magic) + 4, 4, certificate.size());
     return bytes + certificate;
+}
+
+// One reader, its buffer kept from stream to stream, gives the CRC-32 of exactly the bytes up to
+// its limit, however the stream hands them out, and never takes a byte past the limit.
+TEST(Crc32Reader, ReadsAcrossChunksAndShortReadsUpToItsLimit) {
+    std::string data(2 * CRC32_CHUNK_SIZE + 12345, '\0');
+    std::mt19937 random(13);
+    std::generate(data.begin(), data.end(), [&] { return static_cast<char>(random()); });
+    constexpr std::size_t WHOLE = std::numeric_limits<std::size_t>::max();
+    struct Case {
+        const char* what;
+        std::size_t piece;  // the most the stream hands out at once
+        std::uint64_t limit;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"whole chunks to the end", WHOLE, Crc32Reader::UNTIL_END, data.size()},
+        {"pieces of 7 bytes to the end", 7, Crc32Reader::UNTIL_END, data.size()},
+        {"a limit inside the second chunk", WHOLE, CRC32_CHUNK_SIZE + 5, CRC32_CHUNK_SIZE + 5},
+        {"a limit at a chunk's end", 4096, CRC32_CHUNK_SIZE, CRC32_CHUNK_SIZE},
+        {"a limit past the end", WHOLE, data.size() + 1, data.size()},
+        {"no bytes", WHOLE, 0, 0},
+        {"a stream that ends at once", 0, Crc32Reader::UNTIL_END, 0},
+    };
+    Crc32Reader reader;
+    for (const Case& c : cases) {
+        std::size_t taken = 0;
+        const Crc32Read read = reader.read(
+            [&](unsigned char* buffer, std::size_t size) {
+                const std::size_t n = std::min({size, c.piece, data.size() - taken});
+                std::copy_n(data.data() + taken, n, buffer);
+                taken += n;
+                return n;
+            },
+            c.limit);
+        EXPECT_EQ(read.size, c.expected) << c.what;
+        EXPECT_EQ(taken, c.expected) << c.what;
+        const uLong expected_crc =
+            ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(c.expected));
+        EXPECT_EQ(read.crc, expected_crc) << c.what;
+    }
 }
 
 TEST(CertificateTable, IsReadFromTheSecurityEntryOfPe32AndPe32Plus) {
@@ -199,7 +245,10 @@ TEST_F(PackagedFile, PlainArchivesAndProgramsCarryNoPackage) {
 TEST_F(PackagedFile, ThePayloadIsUnpackedFromInsideTheInstaller) {
     const std::string installer = file("installer", pack(pe_image(0x20B)));
     const std::string target = sandbox_.path("target");
-    extract_payload(installer, target);
+    const ArchiveLocation payload = use_carried_resources(installer);
+    set_resource_dir("");
+    EXPECT_EQ(payload.file, installer);
+    extract_archive(payload, target);
     EXPECT_EQ(read_file(target + "/apps/Zorvik Quor.exe"), "quor program");
     EXPECT_EQ(read_file(target + "/config/zorvik_quor_settings.json"), "{\"theme\": \"light\"}");
     EXPECT_FALSE(exists(target + "/Inter-Variable.ttf"));
@@ -213,7 +262,7 @@ TEST_F(PackagedFile, StillFoundAndWholeAfterSigning) {
         ASSERT_TRUE(layout) << magic;
         EXPECT_NO_THROW(verify_package(installer, *layout));
         const std::string target = sandbox_.path("target-" + std::to_string(magic));
-        extract_payload(installer, target);
+        extract_archive({installer, layout->payload}, target);
         EXPECT_EQ(read_file(target + "/apps/Zorvik Kelvane.exe"), "kelvane program");
     }
 }
@@ -253,8 +302,9 @@ TEST_F(PackagedFile, CarriedResourcesAreReadIntoMemoryAndFoundByName) {
     const std::string installer = file("installer", pack(pe_image(0x20B)));
     const auto before = fs::directory_iterator(sandbox_.path(""));
     const std::size_t entries_before = std::distance(before, fs::directory_iterator());
-    use_carried_resources(installer);
-    EXPECT_EQ(resource_path(ZIP_NAME), installer);
+    const ArchiveLocation payload = use_carried_resources(installer);
+    EXPECT_EQ(payload.file, installer);
+    EXPECT_EQ(payload.span, find_package(installer)->payload);
     EXPECT_EQ(read_resource(LOGO_PNG_NAME), "png bytes");
     EXPECT_EQ(read_resource("Inter-Variable.ttf"), std::string(5000, 'f'));
     EXPECT_EQ(read_resource("Orbitron-VariableFont_wght.ttf"), std::nullopt);
@@ -263,7 +313,7 @@ TEST_F(PackagedFile, CarriedResourcesAreReadIntoMemoryAndFoundByName) {
     EXPECT_EQ(std::distance(fs::directory_iterator(sandbox_.path("")), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(entries_before));
     set_resource_dir("");
-    EXPECT_NE(resource_path(ZIP_NAME), installer);
+    EXPECT_EQ(carried_assets(), "");
 }
 
 TEST_F(PackagedFile, ThePackerRefusesWhatWouldMakeABrokenInstaller) {

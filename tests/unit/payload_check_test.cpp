@@ -29,7 +29,7 @@ constexpr std::uint64_t MIB = 1048576;
 // settings the user changed and a file of the user's.
 void install_with_state(const Sandbox& sandbox, const std::string& target) {
     write_zip(sandbox.path("complete.zip"), test::complete_payload());
-    perform_install(target, sandbox.path("complete.zip"), false, false);
+    perform_install(target, {sandbox.path("complete.zip")});
     write_file(target + "/data/zorvik_kelvane_session.json", "session");
     write_file(target + "/config/zorvik_kelvane_prefs.json", "{\"language\": \"de\"}");
     write_file(target + "/secrets/zorvik_kelvane_session_secret.key", "secret");
@@ -53,7 +53,8 @@ Snapshot snapshot(const Sandbox& sandbox) {
 // The refusal of installing *payload* into *target*, or "" when it installs.
 std::string refusal(const std::string& target, const std::string& payload) {
     try {
-        perform_install(target, payload, true, true);
+        perform_install(target, {payload},
+                        {.desktop_shortcuts = true, .start_menu_shortcuts = true});
         return "";
     } catch (const std::exception& failure) {
         return failure.what();
@@ -241,10 +242,10 @@ TEST(PerformInstall, StateThatMatchesThePayloadIsStillRemovedAndTheSettingsResto
     std::vector<ZipEntry> entries = test::complete_payload();
     entries.push_back({"Zorvik Velnor/config/zorvik_kelvane_prefs.json", "{}"});
     write_zip(sandbox.path("payload.zip"), entries);
-    perform_install(target, sandbox.path("payload.zip"), false, false);
+    perform_install(target, {sandbox.path("payload.zip")});
     ASSERT_EQ(read_file(target + "/config/zorvik_quor_settings.json"), "{\"theme\": \"light\"}");
 
-    perform_install(target, sandbox.path("payload.zip"), false, false);
+    perform_install(target, {sandbox.path("payload.zip")});
     EXPECT_EQ(read_file(target + "/config/zorvik_quor_settings.json"), "{\"theme\": \"light\"}");
     EXPECT_EQ(read_file(target + "/config/zorvik_kelvane_prefs.json"), "{}");
 }

@@ -64,7 +64,8 @@ class Installed : public ::testing::Test {
     void SetUp() override {
         test::write_zip(sandbox_.path("payload.zip"), test::complete_payload());
         target_ = default_install_dir();
-        perform_install(target_, sandbox_.path("payload.zip"), true, true);
+        perform_install(target_, {sandbox_.path("payload.zip")},
+                        {.desktop_shortcuts = true, .start_menu_shortcuts = true});
         ASSERT_TRUE(installation_is_complete());
     }
 
