@@ -9,9 +9,18 @@ foreach(layer IN LISTS layers)
     list(APPEND allowed ${layer})
     file(GLOB files "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
     foreach(file IN LISTS files)
-        file(STRINGS "${file}" includes REGEX "^#include \"[^\"]+/")
+        # Any spelling the compiler takes: blanks around the "#", quotes or angle brackets (the
+        # checkout's root is on the include path). A quoted include names a folder of the checkout;
+        # one in angle brackets counts only when it names a layer (<sys/stat.h> is the system's).
+        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+/")
         foreach(line IN LISTS includes)
-            string(REGEX REPLACE "^#include \"([^\"/]+)/.*$" "\\1" folder "${line}")
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">/]+)/.*$" "\\1;\\2"
+                                 include "${line}")
+            list(GET include 0 bracket)
+            list(GET include 1 folder)
+            if(bracket STREQUAL "<" AND NOT folder IN_LIST layers)
+                continue()
+            endif()
             if(NOT folder IN_LIST allowed)
                 file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
                 list(APPEND faults "${shown}: ${line}")

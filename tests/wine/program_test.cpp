@@ -372,6 +372,23 @@ TEST_F(WineTest, QuietUninstallFromTheInstalledCopyRemovesTheFolderAfterTheProce
     }
 }
 
+// The removal script hands the folder to cmd.exe through a variable: a "!" in the folder's path
+// is part of the name, never the start of another variable, so this folder goes and the folder
+// whose name is the path without the "!" is never touched.
+TEST_F(WineTest, QuietUninstallOfAFolderWithABangRemovesThatFolderAndNoOther) {
+    const WineFolder target = folder("Wow! Tools/Zorvik Velnor");
+    smoke_install(target);
+    write_file(path("Wow Tools/Zorvik Velnor/letter.txt"), "the user's letter");
+
+    const RunResult run = run_wine(
+        {target.linux_path + "/Zorvik Uninstall.exe", "--uninstall", "--quiet", target.windows});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    wait_for_wine_processes();
+    EXPECT_TRUE(eventually([&] { return !exists(target.linux_path); }));
+    EXPECT_EQ(read_file(path("Wow Tools/Zorvik Velnor/letter.txt")), "the user's letter");
+    EXPECT_EQ(entries_starting_with(temp(), "zorvik_uninstall_"), std::vector<std::string>{});
+}
+
 // A link inside the folder to a folder outside it (Wine shows a Linux symbolic link as a reparse
 // point, as Windows shows a junction) is never entered: what it leads to stays.
 TEST_F(WineTest, QuietUninstallFromElsewhereNeverEntersALinkToAFolder) {

@@ -7,6 +7,7 @@
 
 #include "scratch.h"
 #include "system/error.h"
+#include "system/volume.h"
 #include "system/windows_support.h"
 
 namespace zv {
@@ -66,6 +67,61 @@ TEST(Files, EveryHelperReachesBeyondTheLimitOf260Characters) {
     EXPECT_TRUE(is_directory(deep));
     remove_tree_best_effort(scratch.path("long"));
     EXPECT_FALSE(path_exists(scratch.path("long")));
+}
+
+// A folder deeper than the usual limit of 260 characters, made in *scratch*, and where the
+// system finds it (the drive Wine names the scratch folder on).
+struct DeepFolder {
+    std::string path;
+    std::string found;
+};
+// (resolve_path() of the deep folder itself is not asked: Wine's GetFinalPathNameByHandleW fails
+// beyond 260 characters with "More data available"; Wine cannot start a program from there
+// either, and the installation folder stays below the limit.)
+DeepFolder deep_folder(const ScratchFolder& scratch) {
+    std::string tail = "long";
+    while (tail.size() < 300) {
+        tail += "\\A folder with a long name";
+    }
+    create_directories(scratch.path(tail));
+    write_text_file(scratch.path(tail) + "\\data.bin", "contents");
+    return {scratch.path(tail), resolve_path(scratch.path()) + "\\" + tail};
+}
+
+// resolve_path(), or the message of its failure.
+std::string resolved_or_failure(const std::string& path) {
+    try {
+        return resolve_path(path);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// Paths given back to people and child processes never carry the long-path prefix, whatever the
+// form they were given in; the volume of a deep folder is found as that of its parent.
+TEST(Files, ResolvedPathsAreWithoutTheLongPrefix) {
+    const ScratchFolder scratch;
+    const DeepFolder deep = deep_folder(scratch);
+    const std::string shallow = resolve_path(scratch.path());
+    const std::string missing = deep.path + "\\not there\\either";
+    struct Case {
+        std::string given;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {scratch.path("long"), shallow + "\\long"},
+             {"\\\\?\\" + scratch.path("long"), shallow + "\\long"},
+             {scratch.path("long\\..\\long"), shallow + "\\long"},
+             {missing, missing},
+             {"\\\\?\\" + missing, missing},
+         }) {
+        EXPECT_EQ(resolved_or_failure(c.given), c.expected) << c.given;
+    }
+    EXPECT_EQ(absolute_path(deep.path), deep.path);
+    const VolumeSpace space = volume_space(deep.path);
+    EXPECT_EQ(space.volume, volume_space(scratch.path()).volume);
+    EXPECT_EQ(space.volume.rfind("\\\\?\\", 0), std::string::npos);
+    EXPECT_GT(space.available, 0u);
 }
 
 TEST(Files, AccessFailuresAreRecognisedAndNameThePath) {
