@@ -17,8 +17,10 @@
 zv_apt_install_missing() {
     local missing=() package status
     for package in "$@"; do
-        status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-        [[ $status == installed ]] || missing+=("$package")
+        # One line per instance (a package may be known for several architectures); one
+        # installed instance is enough.
+        status=$(dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null || true)
+        grep -qx installed <<<"$status" || missing+=("$package")
     done
     if ((${#missing[@]} == 0)); then
         return 0
