@@ -132,6 +132,11 @@ void check_payload(const fs::path& payload) {
 // The resources as a ZIP archive in memory, deflated, with fixed times so that the same inputs
 // give the same bytes.
 std::string assets_archive(const std::map<std::string, fs::path>& resources) {
+    if (resources.empty()) {
+        // libzip writes nothing for an archive without entries: an empty archive is its
+        // end-of-central-directory record alone.
+        return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    }
     std::vector<std::string> contents;
     contents.reserve(resources.size());
     zip_error_t error;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iomanip>
 #include <map>
@@ -182,6 +184,17 @@ TEST(SmokeInstall, BadPayloadsAndTargetsFailWithOneLineAndNoMarker) {
         EXPECT_EQ(read_file(inner.path("a-file")), "keep me");
         EXPECT_EQ(read_file(inner.path("Zorvik Velnor/user.txt")), "keep me too");
     }
+}
+
+// A payload that cannot be opened at all is named with the system's own reason.
+TEST(SmokeInstall, AMissingPayloadIsReportedInTheSystemsWords) {
+    Sandbox sandbox;
+    const std::string program = installer_with_payload(sandbox, "");
+    const std::string payload = sandbox.path("installer/zorvik_velnor_payload.zip");
+    fs::remove(payload);
+    const RunResult run = run_program(program, {"--smoke-install", sandbox.path("Zorvik Velnor")});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "Cannot open " + payload + ": " + std::strerror(ENOENT) + "\n");
 }
 
 TEST(SmokeInstall, RunFromTheInstalledCopyDoesNotCopyItselfOntoItself) {

@@ -264,6 +264,36 @@ TEST(WindowProgram, ThePackagedInstallerAloneOpensItsWindowWithWhatItCarries) {
     EXPECT_EQ(temp_entry_count(sandbox), 0u);
 }
 
+// Started through a link of another name, with no payload beside it, the packaged installer's
+// window installs the payload that its own file carries.
+TEST(WindowProgram, ThePackagedInstallersWindowInstallsThePayloadItCarries) {
+    Sandbox sandbox;
+    const std::string folder = sandbox.path("Downloads");
+    copy_program(packaged_installer_program(), folder + "/ZorvikVelnorSetup");
+    const std::string program = sandbox.path("setup link");
+    fs::create_symlink(folder + "/ZorvikVelnorSetup", program);
+    const std::string target = default_install_dir();
+
+    const std::string errors = sandbox.path("errors.txt");
+    StartedProgram installer(program, errors);
+    TclInterpreter self;
+    self.call({"wm", "withdraw", "."});
+    const std::string app = find_installer_app(self);
+    ASSERT_FALSE(app.empty()) << "the installer window did not appear";
+    self.call({"send", "-async", app, ".wrapper.footer.install invoke"});
+    self.call({"update"});
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return self.call({"send", app, "set zv_status"}) == "Installation complete.";
+        },
+        60s))
+        << self.call({"send", app, "set zv_status"});
+    EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
+    EXPECT_TRUE(exists(target + "/apps/Zorvik Kelvane.exe"));
+    EXPECT_EQ(read_file(target + "/Zorvik Uninstall.exe"),
+              read_file(folder + "/ZorvikVelnorSetup"));
+}
+
 TEST(WindowProgram, ADamagedPackagedInstallerSaysSoInABoxAndShowsNoWindow) {
     Sandbox sandbox;
     const std::string program = sandbox.path("ZorvikVelnorSetup");

@@ -316,6 +316,23 @@ TEST_F(PackagedFile, CarriedResourcesAreReadIntoMemoryAndFoundByName) {
     EXPECT_EQ(carried_assets(), "");
 }
 
+// Window files are optional: packed without any, the installer carries an empty assets archive,
+// and its window does without them.
+TEST_F(PackagedFile, APackageWithoutResourcesCarriesNoneAndStillInstalls) {
+    write_file(sandbox_.path("program"), pe_image(0x20B));
+    const test::RunResult run = run_program(
+        make_package_program(), {"--program", sandbox_.path("program"), "--payload",
+                                 sandbox_.path("payload.zip"), "--output", sandbox_.path("out")});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const ArchiveLocation payload = use_carried_resources(sandbox_.path("out"));
+    ASSERT_TRUE(payload.span);
+    EXPECT_EQ(read_file(sandbox_.path("out")).substr(payload.span->offset, payload.span->size),
+              read_file(sandbox_.path("payload.zip")));
+    EXPECT_EQ(read_resource(LOGO_PNG_NAME), std::nullopt);
+    EXPECT_EQ(read_archive_in_memory(carried_assets()).size(), 0u);
+    set_resource_dir("");
+}
+
 TEST_F(PackagedFile, ThePackerRefusesWhatWouldMakeABrokenInstaller) {
     const std::string packaged = pack(pe_image(0x20B));
     write_file(sandbox_.path("not-a-zip"), "plain text");
