@@ -89,6 +89,11 @@ std::vector<std::string> installer_apps(TclInterpreter& self) {
     return apps;
 }
 
+// This test's own Tk application, out of sight, from which `send` reaches the program's window.
+struct Observer : TclInterpreter {
+    Observer() { call({"wm", "withdraw", "."}); }
+};
+
 // Finds the Tk application that answers for the installer window, other than *self*.
 std::string find_installer_app(TclInterpreter& self) {
     std::string found;
@@ -113,8 +118,7 @@ TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
 
     const std::string errors = sandbox.path("errors.txt");
     StartedProgram installer(program, errors);
-    TclInterpreter self;
-    self.call({"wm", "withdraw", "."});
+    Observer self;
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
 
@@ -142,8 +146,7 @@ int installer_app_count(TclInterpreter& self) {
 TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
     Sandbox sandbox;
     StartedProgram first(installer_program(), sandbox.path("first-errors.txt"));
-    TclInterpreter self;
-    self.call({"wm", "withdraw", "."});
+    Observer self;
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
     // Out of sight (an X server without a window manager has no minimised windows).
@@ -185,8 +188,7 @@ TEST(WindowProgram, DISABLED_ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWith
     // A file stands where the installation folder must be made: Install ends in the error box.
     write_file(sandbox.path("blocker"), "");
     StartedProgram first(installer_program(), sandbox.path("first-errors.txt"));
-    TclInterpreter self;
-    self.call({"wm", "withdraw", "."});
+    Observer self;
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
     self.call({"send", app, "set zv_folder {" + sandbox.path("blocker") + "/Zorvik Velnor}"});
@@ -247,8 +249,7 @@ TEST(WindowProgram, ThePackagedInstallerAloneOpensItsWindowWithWhatItCarries) {
 
     const std::string errors = sandbox.path("errors.txt");
     StartedProgram installer(program, errors);
-    TclInterpreter self;
-    self.call({"wm", "withdraw", "."});
+    Observer self;
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
     // The logo was read from the carried bytes, with nothing written for it anywhere.
@@ -276,8 +277,7 @@ TEST(WindowProgram, ThePackagedInstallersWindowInstallsThePayloadItCarries) {
 
     const std::string errors = sandbox.path("errors.txt");
     StartedProgram installer(program, errors);
-    TclInterpreter self;
-    self.call({"wm", "withdraw", "."});
+    Observer self;
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
     self.call({"send", "-async", app, ".wrapper.footer.install invoke"});
@@ -304,8 +304,7 @@ TEST(WindowProgram, ADamagedPackagedInstallerSaysSoInABoxAndShowsNoWindow) {
 
     const std::string errors = sandbox.path("errors.txt");
     StartedProgram installer(program, errors);
-    TclInterpreter self;
-    self.call({"wm", "withdraw", "."});
+    Observer self;
     const auto [app, box] = find_message_box(self);
     ASSERT_FALSE(app.empty()) << "no box appeared";
     const int fields = std::stoi(self.call({"llength", box}));
