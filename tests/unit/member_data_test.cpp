@@ -1,5 +1,4 @@
 #include "install/member_data.h"
-#include "package/crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "install/payload_rules.h"
+#include "package/crc32.h"
 
 namespace zv {
 namespace {
