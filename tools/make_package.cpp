@@ -199,14 +199,20 @@ class Writer {
     void write(std::string_view bytes) {
         out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         size_ += bytes.size();
+        if (carrying_) {
+            crc_ = zv::crc32_update(crc_, bytes.data(), bytes.size());
+        }
     }
+    // From here on what is written is carried data, whose CRC-32 crc() gives.
+    void start_carried() { carrying_ = true; }
+    std::uint32_t crc() const { return crc_; }
     // Appends a whole file in chunks; returns its size.
     std::uint64_t append_file(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             throw std::runtime_error("cannot read " + file.string());
         }
-        std::vector<char> buffer(1 << 20);
+        std::vector<char> buffer(zv::CRC32_CHUNK_SIZE);
         std::uint64_t total = 0;
         while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
                in.gcount() > 0) {
@@ -218,13 +224,6 @@ class Writer {
             throw std::runtime_error("cannot read " + file.string());
         }
         return total;
-    }
-    // Hands everything written so far to the system, where a reader of the file finds it.
-    void flush() {
-        out_.flush();
-        if (!out_) {
-            throw std::runtime_error("cannot write " + path_.string());
-        }
     }
     void finish() {
         out_.close();
@@ -238,23 +237,9 @@ class Writer {
     fs::path path_;
     std::ofstream out_;
     std::uint64_t size_ = 0;
+    bool carrying_ = false;
+    std::uint32_t crc_ = 0;
 };
-
-// The CRC-32 of the stretch *span* of *file*, read back from the file as the installer reads it.
-std::uint32_t crc32_of_span(const fs::path& file, zv::FileSpan span) {
-    std::ifstream in(file, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(span.offset));
-    const zv::Crc32Read read = zv::Crc32Reader().read(
-        [&in](unsigned char* buffer, std::size_t size) {
-            in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(size));
-            return static_cast<std::size_t>(in.gcount());
-        },
-        span.size);
-    if (in.bad() || read.size != span.size) {
-        throw std::runtime_error("cannot read back " + file.string());
-    }
-    return read.crc;
-}
 
 void make_package(const Options& options) {
     check_program(options.program);
@@ -270,14 +255,14 @@ void make_package(const Options& options) {
     try {
         Writer out(partial);
         const std::uint64_t program_size = out.append_file(options.program);
+        out.start_carried();
         const zv::FileSpan payload_span{0, out.append_file(options.payload)};
         const zv::FileSpan assets_span{payload_span.end(), assets.size()};
         out.write(assets);
         out.write(std::string(zv::padding_after(out.size()), '\0'));
         const zv::FileSpan carried{program_size, out.size() - program_size};
-        out.flush();
-        const zv::TrailerBytes trailer = zv::encode_trailer(carried.size, payload_span, assets_span,
-                                                            crc32_of_span(partial, carried));
+        const zv::TrailerBytes trailer =
+            zv::encode_trailer(carried.size, payload_span, assets_span, out.crc());
         out.write(std::string_view(reinterpret_cast<const char*>(trailer.data()), trailer.size()));
         out.finish();
         fs::permissions(partial, fs::status(options.program).permissions());
