@@ -159,9 +159,6 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
                                const std::vector<std::string>& removed_first, unsigned workers) {
     ExtractionPlan plan;
     plan.location = location;
-    // A payload that cannot be opened at all (missing, refused) fails in the system's
-    // own words, which say more than the ZIP reader's.
-    { const InputFile payload(location.file); }
     plan.archive = std::shared_ptr<zip_t>(open_archive(location).release(), ArchiveCloser());
     const std::vector<ZipMember> members = list_members(plan.archive.get());
     const std::vector<MemberPlacement> placements = place_members(members);

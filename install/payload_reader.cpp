@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "system/files.h"
+
 namespace zv {
 namespace {
 
@@ -20,6 +22,9 @@ void ArchiveCloser::operator()(zip_t* archive) const {
 }
 
 Archive open_archive(const ArchiveLocation& location) {
+    // A payload that cannot be opened at all (missing, refused) fails in the system's own
+    // words, which say more than the ZIP reader's.
+    { const InputFile payload(location.file); }
     zip_error_t error;
     zip_error_init(&error);
     const zip_uint64_t start = location.span ? location.span->offset : 0;

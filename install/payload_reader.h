@@ -25,7 +25,8 @@ struct ArchiveCloser {
 };
 using Archive = std::unique_ptr<::zip, ArchiveCloser>;
 
-// Opens the archive at *location* for reading; throws ZipFailure when it cannot be read as one.
+// Opens the archive at *location* for reading; a file that cannot be opened at all throws the
+// system's failure, one that cannot be read as an archive ZipFailure.
 Archive open_archive(const ArchiveLocation& location);
 
 // The archive's members in directory order, as the directory describes them.
