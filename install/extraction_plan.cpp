@@ -54,21 +54,30 @@ OnDisk inspect_destination(const std::string& destination, const ZipMember& memb
 }
 
 // Where one member lands below *target* and what becomes of it, before the disk is looked at.
-PlannedMember plan_member(const ZipMember& member, const MemberPlacement& placement,
-                          const std::string& target) {
+PlannedMember plan_member(ZipMember member, MemberPlacement placement, const std::string& target) {
     PlannedMember planned;
-    planned.member = member;
-    if (!placement.components.empty()) {
-        planned.destination = target;
-        for (const std::string& component : placement.components) {
-            planned.destination = join_path(planned.destination, component);
+    planned.member = std::move(member);
+    const std::vector<std::string>& components = placement.components;
+    if (!components.empty()) {
+        // The folders between the target and the member, joined once.
+        std::string between;
+        for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+            if (!between.empty()) {
+                between += path_separator(native_path_style());
+            }
+            between += components[i];
         }
-        planned.identity = placement.identity;
+        planned.folder = between.empty() ? target : join_path(target, between);
+        planned.destination = join_path(planned.folder, components.back());
+        if (planned.member.is_directory) {
+            planned.folder = planned.destination;
+        }
+        planned.identity = std::move(placement.identity);
     }
-    planned.counted = !member.is_directory && !planned.destination.empty();
+    planned.counted = !planned.member.is_directory && !planned.destination.empty();
     if (planned.destination.empty()) {
         planned.action = MemberAction::nothing;
-    } else if (member.is_directory) {
+    } else if (planned.member.is_directory) {
         planned.action = MemberAction::folder;
     } else if (placement.superseded) {
         planned.action = MemberAction::nothing;
@@ -121,10 +130,9 @@ void compare_with_disk(std::vector<PlannedMember>& members,
             if (planned.action != MemberAction::write) {
                 continue;
             }
-            const std::string parent = parent_path(planned.destination);
-            auto folder = folders.find(parent);
+            auto folder = folders.find(planned.folder);
             if (folder == folders.end()) {
-                folder = folders.emplace(parent, path_exists(parent)).first;
+                folder = folders.emplace(planned.folder, path_exists(planned.folder)).first;
             }
             if (!folder->second) {
                 continue;  // nothing at the destination: written, replacing nothing
@@ -160,14 +168,15 @@ ExtractionPlan plan_extraction(const ArchiveLocation& location, const std::strin
     ExtractionPlan plan;
     plan.location = location;
     plan.archive = std::shared_ptr<zip_t>(open_archive(location).release(), ArchiveCloser());
-    const std::vector<ZipMember> members = list_members(plan.archive.get());
-    const std::vector<MemberPlacement> placements = place_members(members);
+    std::vector<ZipMember> members = list_members(plan.archive.get());
+    std::vector<MemberPlacement> placements = place_members(members);
 
     int files = 0;
     plan.members.reserve(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-        plan.members.push_back(plan_member(members[i], placements[i], target));
         files += members[i].is_directory ? 0 : 1;
+        plan.members.push_back(
+            plan_member(std::move(members[i]), std::move(placements[i]), target));
     }
     plan.total = std::max(files, 1);
 

@@ -33,6 +33,7 @@ enum class MemberAction {
 struct PlannedMember {
     ZipMember member;
     std::string destination;  // empty when it lands nowhere
+    std::string folder;       // the folder that holds the destination (a folder: itself)
     std::string identity;     // file_identity of its path below the target
     MemberAction action = MemberAction::nothing;
     bool counted = false;  // a file: counts towards the progress

@@ -109,13 +109,13 @@ void place_member(zip_t* archive, std::size_t index, const PlannedMember& planne
                   Unpacker& unpacker) {
     const std::string& destination = planned.destination;
     if (planned.action == MemberAction::folder) {
-        unpacker.make_folder(destination);
+        unpacker.make_folder(planned.folder);
         return;
     }
     if (planned.action != MemberAction::write) {
         return;
     }
-    unpacker.make_folder(parent_path(destination));
+    unpacker.make_folder(planned.folder);
     try {
         write_member(archive, index, planned.member, destination, unpacker);
     } catch (const std::system_error& failure) {

@@ -1,6 +1,7 @@
 #include "install/payload_rules.h"
 
 #include <cstdio>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -179,9 +180,12 @@ std::string encryption_method_name(std::uint16_t method) {
 std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members) {
     std::vector<MemberPlacement> placements;
     placements.reserve(members.size());
-    std::unordered_map<std::string, std::size_t> last_file_at;
+    // The last file at each identity: a view of its placement's, which never moves (all are
+    // reserved at once).
+    std::unordered_map<std::string_view, std::size_t> last_file_at;
     for (const ZipMember& member : members) {
-        MemberPlacement placement{member_relative_components(member.name), false, {}};
+        placements.push_back({member_relative_components(member.name), false, {}});
+        MemberPlacement& placement = placements.back();
         placement.identity = file_identity(placement.components);
         if (!member.is_directory && !placement.components.empty()) {
             if (member.encryption != ZIP_NOT_ENCRYPTED) {
@@ -195,32 +199,35 @@ std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members
                                                "; only stored and deflated entries can be read");
             }
             const auto [at, added] =
-                last_file_at.try_emplace(placement.identity, placements.size());
+                last_file_at.try_emplace(placement.identity, placements.size() - 1);
             if (!added) {
                 placements[at->second].superseded = true;
-                at->second = placements.size();
+                at->second = placements.size() - 1;
             }
         }
-        placements.push_back(std::move(placement));
     }
 
     // Windows cannot hold a file and a folder of one path: every folder that a member needs
-    // (those its path runs through, and a folder entry itself) must not be a file.
+    // (those its path runs through, and a folder entry itself) must not be a file. A folder's
+    // identity is the start of the identity of whatever lies in it, up to a separator.
     std::unordered_set<std::string> folders;
+    std::string_view noted;  // the folder that the member before needs: noted with its parents
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const std::vector<std::string>& components = placements[i].components;
-        const std::size_t depth = members[i].is_directory || components.empty()
-                                      ? components.size()
-                                      : components.size() - 1;
-        std::vector<std::string> folder;
-        for (std::size_t k = 0; k < depth; ++k) {
-            folder.push_back(components[k]);
-            folders.insert(file_identity(folder));
+        const std::string_view identity = placements[i].identity;
+        const std::size_t end = members[i].is_directory ? identity.size() : identity.rfind('/');
+        if (identity.empty() || end == std::string_view::npos || identity.substr(0, end) == noted) {
+            continue;
         }
+        noted = identity.substr(0, end);
+        for (std::size_t at = noted.find('/'); at != std::string_view::npos;
+             at = noted.find('/', at + 1)) {
+            folders.emplace(noted.substr(0, at));
+        }
+        folders.emplace(noted);
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (!members[i].is_directory && !placements[i].components.empty() &&
-            folders.contains(file_identity(placements[i].components))) {
+            folders.contains(placements[i].identity)) {
             refuse(members[i].name, "is a file where other entries need a folder of that name");
         }
     }

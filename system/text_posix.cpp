@@ -1,5 +1,6 @@
 #include <locale.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cwctype>
 
@@ -20,8 +21,15 @@ locale_t unicode_locale() {
 }  // namespace
 
 std::string to_lower(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text);
+    // Most names are ASCII: lowered in place, byte for byte.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        for (char& c : out) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;  // as towlower
+        }
+        return out;
+    }
+    out.clear();
     for_each_code_point(text, [&out](char32_t c, std::string_view raw) {
         if (c < 0x80) {
             out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);  // as towlower
