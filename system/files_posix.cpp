@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -450,10 +453,11 @@ std::vector<std::string> list_directory(const std::string& folder) {
 
 namespace {
 
-// Adds the sizes of the files below the folder open at *folder* (a descriptor, taken over) to
-// *total*, links neither counted nor followed; false when any of it cannot be read. Names are
-// looked up in the folder they are in, never along a whole path again.
-bool add_sizes_below(int folder, std::uint64_t& total) {
+// Adds the sizes of the files directly in the folder open at *folder* (a descriptor, taken over)
+// to *total* and opens the folders in it into *inner*, links neither counted nor followed; false
+// when any of it cannot be read. Names are looked up in the folder they are in, never along a
+// whole path again.
+bool add_sizes_in(int folder, std::uint64_t& total, std::vector<int>& inner) {
     DIR* listing = ::fdopendir(folder);
     if (listing == nullptr) {
         ::close(folder);
@@ -488,23 +492,88 @@ bool add_sizes_below(int folder, std::uint64_t& total) {
         if (!readable) {
             break;
         }
-        const int inner = ::openat(::dirfd(listing), name.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        readable = inner >= 0 && add_sizes_below(inner, total);
+        const int opened = ::openat(::dirfd(listing), name.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        readable = opened >= 0;
+        if (readable) {
+            inner.push_back(opened);
+        }
     }
     ::closedir(listing);
     return readable;
 }
 
+// The sizes below one folder, summed by a few threads that each take the next folder to list:
+// the files of a large tree are looked at several at a time.
+class SizeWalk {
+  public:
+    explicit SizeWalk(int top) : pending_{top} {}
+    ~SizeWalk() {
+        for (const int folder : pending_) {
+            ::close(folder);
+        }
+    }
+    SizeWalk(const SizeWalk&) = delete;
+    SizeWalk& operator=(const SizeWalk&) = delete;
+
+    std::optional<std::uint64_t> run(unsigned threads) {
+        std::vector<std::thread> helpers;
+        for (unsigned i = 1; i < threads; ++i) {
+            helpers.emplace_back([this] { work(); });
+        }
+        work();
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        return failed_ ? std::nullopt : std::optional<std::uint64_t>(total_);
+    }
+
+  private:
+    void work() {
+        std::uint64_t total = 0;
+        std::vector<int> inner;
+        for (;;) {
+            int folder = -1;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                listed_.wait(lock, [this] { return failed_ || !pending_.empty() || busy_ == 0; });
+                if (failed_ || pending_.empty()) {
+                    break;
+                }
+                folder = pending_.back();
+                pending_.pop_back();
+                ++busy_;
+            }
+            inner.clear();
+            const bool readable = add_sizes_in(folder, total, inner);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                --busy_;
+                failed_ = failed_ || !readable;
+                pending_.insert(pending_.end(), inner.begin(), inner.end());
+            }
+            listed_.notify_all();
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        total_ += total;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable listed_;
+    std::vector<int> pending_;  // folders open and not yet listed
+    unsigned busy_ = 0;         // folders being listed
+    bool failed_ = false;
+    std::uint64_t total_ = 0;
+};
+
 }  // namespace
 
 std::optional<std::uint64_t> tree_size(const std::string& folder) {
     const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::uint64_t total = 0;
-    if (top < 0 || !add_sizes_below(top, total)) {
+    if (top < 0) {
         return std::nullopt;
     }
-    return total;
+    return SizeWalk(top).run(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
 namespace {
