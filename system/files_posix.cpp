@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -453,68 +455,63 @@ std::vector<std::string> list_directory(const std::string& folder) {
 
 namespace {
 
-// Adds the sizes of the files directly in the folder open at *folder* (a descriptor, taken over)
-// to *total* and opens the folders in it into *inner*, links neither counted nor followed; false
-// when any of it cannot be read. Names are looked up in the folder they are in, never along a
-// whole path again.
-bool add_sizes_in(int folder, std::uint64_t& total, std::vector<int>& inner) {
-    DIR* listing = ::fdopendir(folder);
-    if (listing == nullptr) {
-        ::close(folder);
-        return false;
-    }
-    bool readable = true;
-    std::vector<std::string> folders;
+// A folder being listed, open until it is listed and the folders in it are opened.
+class OpenFolder {
+  public:
+    explicit OpenFolder(DIR* listing) : listing_(listing) {}
+    ~OpenFolder() { ::closedir(listing_); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    DIR* listing() const { return listing_; }
+    int fd() const { return ::dirfd(listing_); }
+
+  private:
+    DIR* listing_;
+};
+
+// A folder still to be listed: *name* in *parent* (none: the top, named by its whole path).
+struct PendingFolder {
+    std::shared_ptr<const OpenFolder> parent;
+    std::string name;
+};
+
+// Adds the sizes of the files directly in *folder* to *total* and names the folders in it in
+// *inner*, links neither counted nor followed; false when any of it cannot be read. Names are
+// looked up in the folder they are in, never along a whole path again.
+bool add_sizes_in(const std::shared_ptr<const OpenFolder>& folder, std::uint64_t& total,
+                  std::vector<PendingFolder>& inner) {
     errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = ::readdir(folder->listing())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") {
             continue;
         }
         if (entry->d_type == DT_DIR) {
-            folders.emplace_back(name);
+            inner.push_back({folder, std::string(name)});
         } else if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) {
             struct stat info {};
-            if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                readable = false;
-                break;
+            if (::fstatat(folder->fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                return false;
             }
             if (S_ISREG(info.st_mode)) {
                 total += static_cast<std::uint64_t>(info.st_size);
             } else if (S_ISDIR(info.st_mode)) {
-                folders.emplace_back(name);
+                inner.push_back({folder, std::string(name)});
             }
         }
         errno = 0;
     }
-    readable = readable && errno == 0;
-    for (const std::string& name : folders) {
-        if (!readable) {
-            break;
-        }
-        const int opened = ::openat(::dirfd(listing), name.c_str(),
-                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        readable = opened >= 0;
-        if (readable) {
-            inner.push_back(opened);
-        }
-    }
-    ::closedir(listing);
-    return readable;
+    return errno == 0;
 }
 
 // The sizes below one folder, summed by a few threads that each take the next folder to list:
-// the files of a large tree are looked at several at a time.
+// the files of a large tree are looked at several at a time. The folder listed last is taken
+// first, so the folders held open are about those along one path per thread, however many
+// folders one of them holds.
 class SizeWalk {
   public:
-    explicit SizeWalk(int top) : pending_{top} {}
-    ~SizeWalk() {
-        for (const int folder : pending_) {
-            ::close(folder);
-        }
-    }
-    SizeWalk(const SizeWalk&) = delete;
-    SizeWalk& operator=(const SizeWalk&) = delete;
+    explicit SizeWalk(const std::string& top) : pending_{{nullptr, top}} {}
 
     std::optional<std::uint64_t> run(unsigned threads) {
         std::vector<std::thread> helpers;
@@ -529,28 +526,50 @@ class SizeWalk {
     }
 
   private:
+    // Opens and lists one folder; false when it cannot be read.
+    static bool list(const PendingFolder& pending, std::uint64_t& total,
+                     std::vector<PendingFolder>& inner) {
+        // The top may be reached through a link; nothing below it is.
+        const int fd = pending.parent != nullptr
+                           ? ::openat(pending.parent->fd(), pending.name.c_str(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                           : ::open(pending.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        DIR* listing = ::fdopendir(fd);
+        if (listing == nullptr) {
+            ::close(fd);
+            return false;
+        }
+        return add_sizes_in(std::make_shared<const OpenFolder>(listing), total, inner);
+    }
+
     void work() {
         std::uint64_t total = 0;
-        std::vector<int> inner;
+        std::vector<PendingFolder> inner;
         for (;;) {
-            int folder = -1;
+            PendingFolder folder;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 listed_.wait(lock, [this] { return failed_ || !pending_.empty() || busy_ == 0; });
                 if (failed_ || pending_.empty()) {
                     break;
                 }
-                folder = pending_.back();
+                folder = std::move(pending_.back());
                 pending_.pop_back();
                 ++busy_;
             }
             inner.clear();
-            const bool readable = add_sizes_in(folder, total, inner);
+            const bool readable = list(folder, total, inner);
+            folder = {};
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 --busy_;
                 failed_ = failed_ || !readable;
-                pending_.insert(pending_.end(), inner.begin(), inner.end());
+                if (readable) {
+                    std::move(inner.begin(), inner.end(), std::back_inserter(pending_));
+                }
             }
             listed_.notify_all();
         }
@@ -560,8 +579,8 @@ class SizeWalk {
 
     std::mutex mutex_;
     std::condition_variable listed_;
-    std::vector<int> pending_;  // folders open and not yet listed
-    unsigned busy_ = 0;         // folders being listed
+    std::vector<PendingFolder> pending_;
+    unsigned busy_ = 0;  // folders being listed
     bool failed_ = false;
     std::uint64_t total_ = 0;
 };
@@ -569,11 +588,7 @@ class SizeWalk {
 }  // namespace
 
 std::optional<std::uint64_t> tree_size(const std::string& folder) {
-    const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (top < 0) {
-        return std::nullopt;
-    }
-    return SizeWalk(top).run(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return SizeWalk(folder).run(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
 namespace {

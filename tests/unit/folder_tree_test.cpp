@@ -1,6 +1,7 @@
 // Walking a folder tree: the size of what it holds, and its removal. Links inside are never
 // followed: not counted, and removed themselves.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <optional>
@@ -43,6 +44,32 @@ TEST(FolderTree, SizeCountsTheTreesOwnFilesOnly) {
     EXPECT_EQ(tree_size(sandbox.path("top/level0/empty")), std::optional<std::uint64_t>(0));
     EXPECT_EQ(tree_size(sandbox.path("missing")), std::nullopt);
     EXPECT_EQ(tree_size(sandbox.path("top/level0/inner/file0.bin")), std::nullopt);
+}
+
+// Folders are listed several at a time, but never all held open at once: a tree of many folders
+// side by side and one deep chain are counted whole by a process that may open few files.
+TEST(FolderTree, SizeOfAWideAndDeepTreeWithFewFilesOpenAllowed) {
+    Sandbox sandbox;
+    std::uint64_t total = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string contents(i + 1, 'w');
+        write_file(sandbox.path("top/wide/folder" + std::to_string(i) + "/a/file"), contents);
+        total += contents.size();
+    }
+    std::string deep = sandbox.path("top/deep");
+    for (int i = 0; i < 200; ++i) {
+        deep += "/d";
+    }
+    write_file(deep + "/file", "bottom");
+    total += 6;
+
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit few{64, limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const std::optional<std::uint64_t> size = tree_size(sandbox.path("top"));
+    setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_EQ(size, std::optional<std::uint64_t>(total));
 }
 
 TEST(FolderTree, RemovalTakesTheTreeAndLeavesWhatLinksLeadTo) {
