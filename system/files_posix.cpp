@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -516,7 +517,11 @@ class SizeWalk {
     std::optional<std::uint64_t> run(unsigned threads) {
         std::vector<std::thread> helpers;
         for (unsigned i = 1; i < threads; ++i) {
-            helpers.emplace_back([this] { work(); });
+            try {
+                helpers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // no thread to be had: those there are (the calling one at least) walk all
+            }
         }
         work();
         for (std::thread& helper : helpers) {

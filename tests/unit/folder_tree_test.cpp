@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,7 +66,9 @@ TEST(FolderTree, SizeOfAWideAndDeepTreeWithFewFilesOpenAllowed) {
 
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlimit few{64, limit.rlim_max};
+    const auto open_now = static_cast<rlim_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+    const rlimit few{std::min(limit.rlim_cur, open_now + 48), limit.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
     const std::optional<std::uint64_t> size = tree_size(sandbox.path("top"));
     setrlimit(RLIMIT_NOFILE, &limit);
