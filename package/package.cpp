@@ -1,6 +1,10 @@
 #include "package/package.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "package/crc32.h"
@@ -58,13 +62,82 @@ std::optional<PackageLayout> find_package(const std::string& file) {
     return decoded.layout;
 }
 
-void verify_package(const std::string& file, const PackageLayout& layout) {
+namespace {
+
+// Carried data of at least this size is summed in two halves on two threads at once.
+constexpr std::uint64_t SPLIT_CHECK_SIZE = std::uint64_t{8} << 20;
+
+// The CRC-32 of the *span* of *file*; a span that runs past the end of the file is damaged.
+std::uint32_t span_crc(const std::string& file, FileSpan span) {
     InputFile input(file);
-    input.seek(layout.carried.offset);
-    const Crc32Read carried = Crc32Reader().read(
+    input.seek(span.offset);
+    const Crc32Read read = Crc32Reader().read(
         [&input](unsigned char* buffer, std::size_t size) { return input.read(buffer, size); },
-        layout.carried.size);
-    if (carried.size != layout.carried.size || carried.crc != layout.carried_crc32) {
+        span.size);
+    if (read.size != span.size) {
+        damaged();
+    }
+    return read.crc;
+}
+
+// *front* continued over the *size* bytes whose own CRC-32 is *back*, as if it had read them.
+std::uint32_t joined_crc(std::uint32_t front, std::uint32_t back, std::uint64_t size) {
+    // zlib takes the length as a long, 31 bits on Windows: the CRC is moved on a gibibyte at a
+    // time (joining a CRC of 0 only moves it on), then joined with *back*.
+    constexpr std::uint64_t STEP = std::uint64_t{1} << 30;
+    std::uint64_t left = size;
+    std::uint32_t crc = front;
+    while (left > STEP) {
+        crc = static_cast<std::uint32_t>(crc32_combine(crc, 0, static_cast<z_off_t>(STEP)));
+        left -= STEP;
+    }
+    return static_cast<std::uint32_t>(crc32_combine(crc, back, static_cast<z_off_t>(left)));
+}
+
+}  // namespace
+
+void verify_package(const std::string& file, const PackageLayout& layout) {
+    const FileSpan carried = layout.carried;
+    std::uint32_t crc = 0;
+    if (carried.size < SPLIT_CHECK_SIZE) {
+        crc = span_crc(file, carried);
+    } else {
+        // The second half is read by a thread of its own while this one reads the first; one
+        // that cannot be started leaves both to this thread.
+        const FileSpan front{carried.offset, carried.size / 2};
+        const FileSpan back{front.end(), carried.size - front.size};
+        std::uint32_t back_crc = 0;
+        std::exception_ptr back_failure;
+        std::thread helper;
+        try {
+            helper = std::thread([&] {
+                try {
+                    back_crc = span_crc(file, back);
+                } catch (...) {
+                    back_failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            back_crc = span_crc(file, back);
+        }
+        std::exception_ptr front_failure;
+        std::uint32_t front_crc = 0;
+        try {
+            front_crc = span_crc(file, front);
+        } catch (...) {
+            front_failure = std::current_exception();
+        }
+        if (helper.joinable()) {
+            helper.join();
+        }
+        for (const std::exception_ptr& failure : {front_failure, back_failure}) {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+        }
+        crc = joined_crc(front_crc, back_crc, back.size);
+    }
+    if (crc != layout.carried_crc32) {
         damaged();
     }
 }

@@ -2,4 +2,4 @@
 # of the small archives it carries.
 zv_add_layer(package BELOW zv_system
     SOURCES archive_in_memory.cpp crc32.cpp package.cpp package_format.cpp
-    LIBRARIES ${ZV_ZIP} ${ZV_ISAL})
+    LIBRARIES ${ZV_ZIP} ${ZV_ZLIB} ${ZV_ISAL})

@@ -298,6 +298,36 @@ TEST_F(PackagedFile, EveryDamageIsReportedAsADamagedInstaller) {
     set_resource_dir("");
 }
 
+// Large carried data is summed in two halves at once: damage on either side of the middle, or a
+// file cut short in the second half, is found as surely as in a small package.
+TEST_F(PackagedFile, DamageAnywhereInALargePackageIsFound) {
+    std::mt19937 random(7);
+    std::string noise(9u << 20, '\0');
+    for (char& byte : noise) {
+        byte = static_cast<char>(random());
+    }
+    write_file(sandbox_.path("Inter-Variable.ttf"), noise);
+    const std::string good = pack(pe_image(0x20B));
+    const std::optional<PackageLayout> layout = find_package(file("good", good));
+    ASSERT_TRUE(layout);
+    ASSERT_GT(layout->carried.size, 8u << 20);
+    EXPECT_NO_THROW(verify_package(sandbox_.path("good"), *layout));
+    const std::uint64_t middle = layout->carried.offset + layout->carried.size / 2;
+    const std::pair<const char*, std::uint64_t> flips[] = {
+        {"first carried byte", layout->carried.offset},
+        {"last byte of the first half", middle - 1},
+        {"first byte of the second half", middle},
+        {"last carried byte", layout->carried.end() - 1},
+    };
+    for (const auto& [what, at] : flips) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+        EXPECT_THROW(verify_package(file("damaged", bytes), *layout), InstallerError) << what;
+    }
+    EXPECT_THROW(verify_package(file("cut", good.substr(0, middle + 4096)), *layout),
+                 InstallerError);
+}
+
 TEST_F(PackagedFile, CarriedResourcesAreReadIntoMemoryAndFoundByName) {
     const std::string installer = file("installer", pack(pe_image(0x20B)));
     const auto before = fs::directory_iterator(sandbox_.path(""));
