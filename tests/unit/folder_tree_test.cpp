@@ -94,6 +94,9 @@ TEST(FolderTree, SizeOfManyDeepBranchesWithFewFilesOpenAllowed) {
         write_file(folder + "/file", "bottom");
         total += 6;
     }
+    // Counted freely first; this also lets the sanitizers check the walk's threads while they
+    // may still open files.
+    ASSERT_EQ(tree_size(sandbox.path("top")), std::optional<std::uint64_t>(total));
 
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
