@@ -527,19 +527,25 @@ class SizeWalk {
         for (std::thread& helper : helpers) {
             helper.join();
         }
+        pending_.clear();  // what a failed walk left to list: its folders closed now
         return failed_ ? std::nullopt : std::optional<std::uint64_t>(total_);
     }
 
+    // Whether the walk failed for want of file descriptors, not for what the tree holds.
+    bool ran_out_of_descriptors() const { return out_of_descriptors_; }
+
   private:
-    // Opens and lists one folder; false when it cannot be read.
+    // Opens and lists one folder; false when it cannot be read, and *out_of_descriptors* set
+    // when that is because the process may open no more files.
     static bool list(const PendingFolder& pending, std::uint64_t& total,
-                     std::vector<PendingFolder>& inner) {
+                     std::vector<PendingFolder>& inner, bool& out_of_descriptors) {
         // The top may be reached through a link; nothing below it is.
         const int fd = pending.parent != nullptr
                            ? ::openat(pending.parent->fd(), pending.name.c_str(),
                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                            : ::open(pending.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
+            out_of_descriptors = errno == EMFILE || errno == ENFILE;
             return false;
         }
         DIR* listing = ::fdopendir(fd);
@@ -566,12 +572,14 @@ class SizeWalk {
                 ++busy_;
             }
             inner.clear();
-            const bool readable = list(folder, total, inner);
+            bool out_of_descriptors = false;
+            const bool readable = list(folder, total, inner, out_of_descriptors);
             folder = {};
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 --busy_;
                 failed_ = failed_ || !readable;
+                out_of_descriptors_ = out_of_descriptors_ || out_of_descriptors;
                 if (readable) {
                     std::move(inner.begin(), inner.end(), std::back_inserter(pending_));
                 }
@@ -587,13 +595,23 @@ class SizeWalk {
     std::vector<PendingFolder> pending_;
     unsigned busy_ = 0;  // folders being listed
     bool failed_ = false;
+    bool out_of_descriptors_ = false;
     std::uint64_t total_ = 0;
 };
 
 }  // namespace
 
 std::optional<std::uint64_t> tree_size(const std::string& folder) {
-    return SizeWalk(folder).run(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    SizeWalk walk(folder);
+    const std::optional<std::uint64_t> size =
+        walk.run(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (size || !walk.ran_out_of_descriptors()) {
+        return size;
+    }
+    // Threads that walk down several paths at once hold the folders along each open; one thread
+    // holds only those along its own path, so a tree that is deep where few files may be open is
+    // walked again by one.
+    return SizeWalk(folder).run(1);
 }
 
 namespace {

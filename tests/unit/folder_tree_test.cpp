@@ -75,6 +75,40 @@ TEST(FolderTree, SizeOfAWideAndDeepTreeWithFewFilesOpenAllowed) {
     EXPECT_EQ(size, std::optional<std::uint64_t>(total));
 }
 
+// A walk down one branch at a time holds about the branch's depth open, whatever the number of
+// branches: several deep branches, with folders beside the path at every level, are counted
+// whole when only a little more than one branch's depth may be open.
+TEST(FolderTree, SizeOfManyDeepBranchesWithFewFilesOpenAllowed) {
+    Sandbox sandbox;
+    const int depth = 40;
+    std::uint64_t total = 0;
+    for (int branch = 0; branch < 8; ++branch) {
+        std::string folder = sandbox.path("top/branch" + std::to_string(branch));
+        for (int level = 0; level < depth; ++level) {
+            for (const char* beside : {"/s1", "/s2", "/s3"}) {
+                write_file(folder + beside + "/file", "side");
+                total += 4;
+            }
+            folder += "/next";
+        }
+        write_file(folder + "/file", "bottom");
+        total += 6;
+    }
+    // Counted freely first; this also lets the sanitizers check the walk's threads while they
+    // may still open files.
+    ASSERT_EQ(tree_size(sandbox.path("top")), std::optional<std::uint64_t>(total));
+
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const auto open_now = static_cast<rlim_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+    const rlimit few{std::min<rlim_t>(limit.rlim_cur, open_now + depth + 8), limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const std::optional<std::uint64_t> size = tree_size(sandbox.path("top"));
+    setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_EQ(size, std::optional<std::uint64_t>(total));
+}
+
 TEST(FolderTree, RemovalTakesTheTreeAndLeavesWhatLinksLeadTo) {
     Sandbox sandbox;
     make_tree(sandbox.path("top"), sandbox.path("outside"));
