@@ -106,16 +106,19 @@ class ParallelExtraction {
         return Run{first, next_};
     }
 
-    // Records a member's outcome as soon as it is done, without a lock. The calling thread is
-    // woken when the member it waits for is done and ends a run (a member of its own included),
-    // or when a member failed; within a run it looks again after a short while. (It announces
-    // the member it waits for before it looks at the outcome, and a worker sets the outcome
-    // before it looks at that announcement: one of the two sees the other.)
-    void record(std::size_t index, bool run_end, std::exception_ptr failure) {
+    // Records the outcome of member *index* of the run that starts at *run_first* as soon as it
+    // is done, without a lock. The calling thread is woken when a run ends that holds the member
+    // it waits for (so every member up to that one is done), or when a member failed; within a
+    // run it looks again after a short while. (It announces the member it waits for before it
+    // looks at the outcome, and a worker sets the outcomes before it looks at that announcement:
+    // one of the two sees the other.)
+    void record(std::size_t index, std::size_t run_first, bool run_end,
+                std::exception_ptr failure) {
         const bool failed = failure != nullptr;
         outcomes_[index].failure = std::move(failure);
         outcomes_[index].finished = true;
-        if ((awaited_ == index && run_end) || failed) {
+        const std::size_t awaited = awaited_;
+        if ((run_end && run_first <= awaited && awaited <= index) || failed) {
             // Taken once that thread is waiting: it holds the lock until then.
             { const std::lock_guard<std::mutex> lock(mutex_); }
             finished_.notify_one();
@@ -138,10 +141,10 @@ class ParallelExtraction {
                  ++index) {
                 try {
                     place_member(view, index, members_[index], unpacker);
-                    record(index, index + 1 == last, nullptr);
+                    record(index, first, index + 1 == last, nullptr);
                 } catch (...) {
                     note_failure(index);
-                    record(index, true, std::current_exception());
+                    record(index, first, true, std::current_exception());
                     break;
                 }
             }
