@@ -59,17 +59,19 @@ int run_smoke_install(const std::string& target, const ArchiveLocation& payload,
 }
 
 // Where the payload archive lies: inside this packaged installer's own file, which is checked
-// whole and whose small files are read into memory first; or, for the loose installer, in the
-// archive beside the program. A failure of the packaged installer, a damaged download most of
-// all, is reported before anything is installed: in the unattended mode on the standard error
-// stream, otherwise in an error box; nothing is returned then.
+// whole and whose small files are read into memory first for the window; or, for the loose
+// installer, in the archive beside the program. A failure of the packaged installer, a damaged
+// download most of all, is reported before anything is installed: in the unattended mode on the
+// standard error stream, otherwise in an error box; nothing is returned then.
 std::optional<ArchiveLocation> locate_payload(Packaging packaging, RunMode mode,
                                               std::ostream& err) {
     try {
         if (packaging == Packaging::loose) {
             return ArchiveLocation{resource_path(ZIP_NAME)};
         }
-        return use_carried_resources(resolve_path(self_executable_path()));
+        const std::string executable = resolve_path(self_executable_path());
+        return mode == RunMode::window ? use_carried_resources(executable)
+                                       : use_carried_payload(executable);
     } catch (const std::exception& failure) {
         if (mode == RunMode::window) {
             report_in_error_box(failure.what(), err);

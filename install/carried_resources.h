@@ -14,4 +14,8 @@ namespace zv {
 // the executable, where it is read in place.
 ArchiveLocation use_carried_resources(const std::string& executable);
 
+// The same without the window's files, for a run that opens no window: the package is checked
+// whole all the same.
+ArchiveLocation use_carried_payload(const std::string& executable);
+
 }  // namespace zv
