@@ -100,9 +100,19 @@ struct PostedTask {
     std::function<void()>* task;
 };
 
+// Every kind of event: the main loop, a modal wait (`vwait`, `tkwait`, a native box) and
+// `update` handle them all.
+constexpr int EVERY_KIND_OF_EVENT =
+    TCL_WINDOW_EVENTS | TCL_FILE_EVENTS | TCL_TIMER_EVENTS | TCL_IDLE_EVENTS;
+
 int run_posted_task(Tcl_Event* event, int flags) {
-    if ((flags & TCL_WINDOW_EVENTS) == 0) {
-        return 0;  // not now (for example inside `update idletasks`); it stays queued in order
+    // Not now: inside `update idletasks`, inside draw_pending_changes(), or inside one of Tk's
+    // own waits that lets some window events alone through and holds every other back (mapping
+    // a top-level window waits so for the window system, a `send` for its answer). A task run
+    // there that opened a box would wait in the box for input that is held back until the box
+    // closes. The task stays queued in order.
+    if ((flags & EVERY_KIND_OF_EVENT) != EVERY_KIND_OF_EVENT) {
+        return 0;
     }
     std::unique_ptr<std::function<void()>> task(reinterpret_cast<PostedTask*>(event)->task);
     (*task)();

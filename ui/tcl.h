@@ -74,9 +74,11 @@ class EventTarget {
     // The calling thread.
     static EventTarget current();
 
-    // Queues *task* to run on the target thread the next time it handles window events (the main
-    // loop, `update`, a modal wait). Tasks queued from one thread run in the order they were
-    // queued. May be called from any thread. A task must not throw.
+    // Queues *task* to run on the target thread the next time it handles every kind of event
+    // (the main loop, `update`, a modal wait), never inside one of Tk's own waits that holds
+    // events back, where a box that the task opened could not be answered. Tasks queued from one
+    // thread run in the order they were queued. May be called from any thread. A task must not
+    // throw.
     void post(std::function<void()> task) const;
 
   private:
