@@ -6,6 +6,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <map>
+#include <stdexcept>
+
 #include "install/identity.h"
 #include "ui/window_driver.h"
 
@@ -57,9 +60,81 @@ class StartedProgram {
     pid_t pid_ = 0;
 };
 
+// This test's own Tk application, out of sight, from which `send` reaches the program's window.
+// Its questions to another application wait for the answer within a bound: Tk's own synchronous
+// `send` waits without end for as long as that application lives, also when it never gets to
+// the request (a modal wait inside one of Tk's own waits that holds the request back).
+class Observer : public TclInterpreter {
+  public:
+    Observer() {
+        call({"wm", "withdraw", "."});
+        create_command("::zvtest::answer", [this](const std::vector<std::string>& words) {
+            answers_[words.at(0)] = {words.at(1), words.at(2)};
+            return std::string();
+        });
+    }
+
+    // The result of *script*, evaluated at global level in the Tk application *app* of another
+    // process, as `send` gives it. Throws with the application's error, when the application has
+    // ended or taken another name, and when no answer has come within *timeout*.
+    std::string ask(const std::string& app, const std::string& script,
+                    std::chrono::milliseconds timeout = 30s) {
+        const std::string id = std::to_string(++last_question_);
+        // Evaluated in *app*: the script, then its outcome sent back without waiting for this
+        // side (0 ok, 1 error, 2 `return`).
+        const std::string question =
+            call({"list", "apply",
+                  "{own id script} {set code [catch {uplevel #0 $script} result]; "
+                  "send -async $own [list ::zvtest::answer $id $code $result]}",
+                  call({"tk", "appname"}), id, script});
+        call({"send", "-async", app, question});
+        // A question that reaches no application is lost without a word (Tk answers only a
+        // synchronous `send` that it cannot deliver): like `send`, this looks now and then
+        // whether the application still stands under its name.
+        bool gone = false;
+        auto next_look = std::chrono::steady_clock::now();
+        pump_until(
+            [&] {
+                if (answers_.contains(id)) {
+                    return true;
+                }
+                if (std::chrono::steady_clock::now() >= next_look) {
+                    next_look += 500ms;
+                    gone = !is_registered(app);
+                }
+                return gone;
+            },
+            timeout);
+        if (gone) {
+            call({"update"});  // an answer sent just before the application ended
+        }
+        if (!answers_.contains(id)) {
+            throw std::runtime_error(
+                gone ? "no application named \"" + app + "\""
+                     : app + " gave no answer within " +
+                           std::to_string(
+                               std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) +
+                           " s to: " + script);
+        }
+        const auto [code, result] = answers_.extract(id).mapped();
+        if (code != "0" && code != "2") {
+            throw std::runtime_error(result);
+        }
+        return result;
+    }
+
+  private:
+    bool is_registered(const std::string& app) {
+        return call({"lsearch", "-exact", call({"winfo", "interps"}), app}) != "-1";
+    }
+
+    std::map<std::string, std::pair<std::string, std::string>> answers_;  // code and result
+    unsigned long last_question_ = 0;
+};
+
 // The answers to *script* of the Tk applications of this display other than *self*'s, by
 // application name; a stale registration of an application that has ended answers nothing.
-std::vector<std::pair<std::string, std::string>> ask_other_apps(TclInterpreter& self,
+std::vector<std::pair<std::string, std::string>> ask_other_apps(Observer& self,
                                                                 const std::string& script) {
     const std::string own = self.call({"tk", "appname"});
     const std::string names = self.call({"winfo", "interps"});
@@ -69,17 +144,18 @@ std::vector<std::pair<std::string, std::string>> ask_other_apps(TclInterpreter& 
         const std::string name = self.call({"lindex", names, std::to_string(i)});
         try {
             if (name != own) {
-                answers.emplace_back(name, self.call({"send", name, script}));
+                answers.emplace_back(name, self.ask(name, script));
             }
         } catch (const std::exception&) {
-            // A stale registration of an application that has ended.
+            // A stale registration of an application that has ended, or a name given up since
+            // the list was read (the installer takes its own name once its window is built).
         }
     }
     return answers;
 }
 
 // The Tk applications of this display, other than *self*'s, that answer for an installer window.
-std::vector<std::string> installer_apps(TclInterpreter& self) {
+std::vector<std::string> installer_apps(Observer& self) {
     std::vector<std::string> apps;
     for (const auto& [name, answer] : ask_other_apps(self, "info exists zv_status")) {
         if (answer == "1") {
@@ -89,13 +165,8 @@ std::vector<std::string> installer_apps(TclInterpreter& self) {
     return apps;
 }
 
-// This test's own Tk application, out of sight, from which `send` reaches the program's window.
-struct Observer : TclInterpreter {
-    Observer() { call({"wm", "withdraw", "."}); }
-};
-
 // Finds the Tk application that answers for the installer window, other than *self*.
-std::string find_installer_app(TclInterpreter& self) {
+std::string find_installer_app(Observer& self) {
     std::string found;
     pump_until(
         [&] {
@@ -122,12 +193,9 @@ TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
 
-    self.call({"send", app, ".wrapper.footer.install invoke"});
+    self.ask(app, ".wrapper.footer.install invoke");
     EXPECT_TRUE(pump_until(
-        [&] {
-            return self.call({"send", app, "set zv_status"}) == "Installing files... 5/12";
-        },
-        30s));
+        [&] { return self.ask(app, "set zv_status") == "Installing files... 5/12"; }, 30s));
     self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
     self.call({"update"});  // the request leaves this process
 
@@ -139,7 +207,7 @@ TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
 }
 
 // The installer windows of this display, other than *self*'s application.
-int installer_app_count(TclInterpreter& self) {
+int installer_app_count(Observer& self) {
     return static_cast<int>(installer_apps(self).size());
 }
 
@@ -150,18 +218,14 @@ TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
     // Out of sight (an X server without a window manager has no minimised windows).
-    self.call({"send", app, "wm withdraw ."});
-    ASSERT_EQ(self.call({"send", app, "wm state ."}), "withdrawn");
+    self.ask(app, "wm withdraw .");
+    ASSERT_EQ(self.ask(app, "wm state ."), "withdrawn");
 
     StartedProgram second(installer_program(), sandbox.path("second-errors.txt"));
     EXPECT_EQ(second.wait_for_exit(20s), 0);
     EXPECT_EQ(read_file(sandbox.path("second-errors.txt")), "");
-    EXPECT_TRUE(pump_until(
-        [&] {
-            return self.call({"send", app, "winfo ismapped ."}) == "1";
-        },
-        5s));
-    EXPECT_EQ(self.call({"send", app, "wm state ."}), "normal");
+    EXPECT_TRUE(pump_until([&] { return self.ask(app, "winfo ismapped .") == "1"; }, 5s));
+    EXPECT_EQ(self.ask(app, "wm state ."), "normal");
     EXPECT_EQ(installer_app_count(self), 1);
 
     // An unattended installation meanwhile refuses.
@@ -180,10 +244,7 @@ TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
 // brings the window forward with that box still above it and the keyboard still in it, so that
 // Enter answers it. (Raising the window over its box and giving the keyboard to the window hid the
 // box and left every key and click of the window refused by the box's grab.)
-// Held back from the test run: when the suites ran side by side it hung (a reply to one of its
-// requests to the running window never came) in two runs of four, and the cause is not found yet.
-// Run it alone with --gtest_also_run_disabled_tests.
-TEST(WindowProgram, DISABLED_ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWithTheKeyboard) {
+TEST(WindowProgram, ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWithTheKeyboard) {
     Sandbox sandbox;
     // A file stands where the installation folder must be made: Install ends in the error box.
     write_file(sandbox.path("blocker"), "");
@@ -191,7 +252,7 @@ TEST(WindowProgram, DISABLED_ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWith
     Observer self;
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
-    self.call({"send", app, "set zv_folder {" + sandbox.path("blocker") + "/Zorvik Velnor}"});
+    self.ask(app, "set zv_folder {" + sandbox.path("blocker") + "/Zorvik Velnor}");
     self.call({"send", "-async", app, ".wrapper.footer.install invoke"});
     self.call({"update"});
     const std::string box = ".__tk__messagebox";
@@ -199,13 +260,13 @@ TEST(WindowProgram, DISABLED_ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWith
     const std::string box_has_keyboard =
         "expr {[winfo exists " + box + "] && [winfo ismapped " + box +
         "] && [focus] ne {} && [winfo toplevel [focus]] eq {" + box + "}}";
-    ASSERT_TRUE(pump_until([&] { return self.call({"send", app, box_has_keyboard}) == "1"; }, 30s));
+    ASSERT_TRUE(pump_until([&] { return self.ask(app, box_has_keyboard) == "1"; }, 30s));
 
     StartedProgram second(installer_program(), sandbox.path("second-errors.txt"));
     EXPECT_EQ(second.wait_for_exit(20s), 0);
     pump_for(500ms);
-    EXPECT_TRUE(pump_until([&] { return self.call({"send", app, box_has_keyboard}) == "1"; }, 5s));
-    EXPECT_EQ(self.call({"send", app, "lindex [wm stackorder .] end"}), box);
+    EXPECT_TRUE(pump_until([&] { return self.ask(app, box_has_keyboard) == "1"; }, 5s));
+    EXPECT_EQ(self.ask(app, "lindex [wm stackorder .] end"), box);
 
     self.call({"send", "-async", app, box + ".ok invoke"});
     self.call({"update"});
@@ -215,7 +276,7 @@ TEST(WindowProgram, DISABLED_ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWith
 }
 
 // The Tk application of another process that shows a message box, and the box's text.
-std::pair<std::string, std::string> find_message_box(TclInterpreter& self) {
+std::pair<std::string, std::string> find_message_box(Observer& self) {
     const std::string query =
         "foreach o [winfo children .] { if {[winfo exists $o.__tk__messagebox] && "
         "[winfo ismapped $o.__tk__messagebox]} { return [list [wm title $o.__tk__messagebox] "
@@ -253,8 +314,8 @@ TEST(WindowProgram, ThePackagedInstallerAloneOpensItsWindowWithWhatItCarries) {
     const std::string app = find_installer_app(self);
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
     // The logo was read from the carried bytes, with nothing written for it anywhere.
-    EXPECT_EQ(self.call({"send", app, "zv_logo cget -file"}), "");
-    EXPECT_EQ(self.call({"send", app, "image width zv_logo"}), "120");
+    EXPECT_EQ(self.ask(app, "zv_logo cget -file"), "");
+    EXPECT_EQ(self.ask(app, "image width zv_logo"), "120");
     EXPECT_EQ(temp_entry_count(sandbox), 0u);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 
@@ -282,12 +343,9 @@ TEST(WindowProgram, ThePackagedInstallersWindowInstallsThePayloadItCarries) {
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
     self.call({"send", "-async", app, ".wrapper.footer.install invoke"});
     self.call({"update"});
-    EXPECT_TRUE(pump_until(
-        [&] {
-            return self.call({"send", app, "set zv_status"}) == "Installation complete.";
-        },
-        60s))
-        << self.call({"send", app, "set zv_status"});
+    EXPECT_TRUE(
+        pump_until([&] { return self.ask(app, "set zv_status") == "Installation complete."; }, 60s))
+        << self.ask(app, "set zv_status");
     EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
     EXPECT_TRUE(exists(target + "/apps/Zorvik Kelvane.exe"));
     EXPECT_EQ(read_file(target + "/Zorvik Uninstall.exe"),
@@ -311,7 +369,7 @@ TEST(WindowProgram, ADamagedPackagedInstallerSaysSoInABoxAndShowsNoWindow) {
     ASSERT_EQ(fields, 3) << box;
     EXPECT_EQ(self.call({"lindex", box, "0"}), "Zorvik Velnor");
     EXPECT_EQ(self.call({"lindex", box, "1"}), "The installer is damaged; download it again.");
-    EXPECT_EQ(self.call({"send", app, "info exists zv_status"}), "0");
+    EXPECT_EQ(self.ask(app, "info exists zv_status"), "0");
     self.call({"send", "-async", app, self.call({"lindex", box, "2"}) + " invoke"});
     self.call({"update"});
     EXPECT_EQ(installer.wait_for_exit(20s), 1);
