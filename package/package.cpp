@@ -3,8 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <exception>
-#include <thread>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "package/crc32.h"
@@ -103,39 +103,18 @@ void verify_package(const std::string& file, const PackageLayout& layout) {
         crc = span_crc(file, carried);
     } else {
         // The second half is read by a thread of its own while this one reads the first; one
-        // that cannot be started leaves both to this thread.
+        // that cannot be started leaves both to this thread. A failure of the first half waits
+        // for the second to end (the future's destructor) before it travels on.
         const FileSpan front{carried.offset, carried.size / 2};
         const FileSpan back{front.end(), carried.size - front.size};
-        std::uint32_t back_crc = 0;
-        std::exception_ptr back_failure;
-        std::thread helper;
+        std::future<std::uint32_t> back_crc;
         try {
-            helper = std::thread([&] {
-                try {
-                    back_crc = span_crc(file, back);
-                } catch (...) {
-                    back_failure = std::current_exception();
-                }
-            });
+            back_crc = std::async(std::launch::async, span_crc, std::cref(file), back);
         } catch (const std::system_error&) {
-            back_crc = span_crc(file, back);
+            back_crc = std::async(std::launch::deferred, span_crc, std::cref(file), back);
         }
-        std::exception_ptr front_failure;
-        std::uint32_t front_crc = 0;
-        try {
-            front_crc = span_crc(file, front);
-        } catch (...) {
-            front_failure = std::current_exception();
-        }
-        if (helper.joinable()) {
-            helper.join();
-        }
-        for (const std::exception_ptr& failure : {front_failure, back_failure}) {
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
-        }
-        crc = joined_crc(front_crc, back_crc, back.size);
+        const std::uint32_t front_crc = span_crc(file, front);
+        crc = joined_crc(front_crc, back_crc.get(), back.size);
     }
     if (crc != layout.carried_crc32) {
         damaged();
