@@ -1,7 +1,7 @@
 # Operating-system mechanisms, with nothing of the product in them.
 zv_add_layer(system
-    SOURCES command_line.cpp deferred_removal.cpp environment.cpp error.cpp files.cpp paths.cpp
-            processes.cpp registry.cpp shortcuts.cpp
+    SOURCES command_line.cpp deferred_removal.cpp environment.cpp error.cpp files.cpp parallel.cpp
+            paths.cpp processes.cpp registry.cpp shortcuts.cpp
     PLATFORM child_process deferred_removal environment error files instance_lock paths processes
              registry shortcuts text volume
     WINDOWS windows_support_win.cpp

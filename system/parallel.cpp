@@ -1,0 +1,190 @@
+#include "system/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace zv {
+
+// The state of one call of run_jobs, shared by its threads.
+class JobRun {
+  public:
+    JobRun(std::size_t count, const JobBody& body) : body_(body), outcomes_(count) {}
+
+    bool stopped(std::size_t index) const { return abandoned_ || first_failure_ < index; }
+
+    // Takes jobs in order and runs them until none is left or a failure stops the run.
+    void work(unsigned worker) {
+        for (;;) {
+            const std::size_t index = next_++;
+            if (index >= outcomes_.size() || stopped(index)) {
+                return;
+            }
+            try {
+                body_(Job{index, worker, this});
+                finish(index, nullptr);
+            } catch (...) {
+                note_failure(index);
+                finish(index, std::current_exception());
+            }
+        }
+    }
+
+    // Waits for job *index* to end; its failure, if any.
+    std::exception_ptr wait_for(std::size_t index) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        awaited_ = index;
+        ended_.wait(lock, [&] { return outcomes_[index].finished.load(); });
+        return outcomes_[index].failure;
+    }
+
+    // The failure of the lowest number, once every thread has ended.
+    std::exception_ptr first_failure() const {
+        const std::size_t index = first_failure_;
+        return index < outcomes_.size() ? outcomes_[index].failure : nullptr;
+    }
+
+    // No further job starts.
+    void abandon() { abandoned_ = true; }
+
+  private:
+    static constexpr std::size_t NO_FAILURE = std::numeric_limits<std::size_t>::max();
+
+    struct Outcome {
+        std::exception_ptr failure;
+        std::atomic<bool> finished{false};  // set once the failure (or none) is in place
+    };
+
+    // Records the outcome of job *index* and wakes the calling thread if it waits for that job.
+    // (It names the job it waits for before it looks at the outcome, and a worker sets the
+    // outcome before it looks at that name: one of the two sees the other.)
+    void finish(std::size_t index, std::exception_ptr failure) {
+        outcomes_[index].failure = std::move(failure);
+        outcomes_[index].finished = true;
+        if (awaited_ == index) {
+            // Taken once that thread is waiting: it holds the lock until then.
+            { const std::lock_guard<std::mutex> lock(mutex_); }
+            ended_.notify_one();
+        }
+    }
+
+    void note_failure(std::size_t index) {
+        std::size_t known = first_failure_;
+        while (index < known && !first_failure_.compare_exchange_weak(known, index)) {
+        }
+    }
+
+    const JobBody& body_;
+    std::vector<Outcome> outcomes_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> first_failure_{NO_FAILURE};
+    std::atomic<bool> abandoned_{false};
+    std::atomic<std::size_t> awaited_{NO_FAILURE};
+    std::mutex mutex_;
+    std::condition_variable ended_;
+};
+
+bool Job::stopped() const {
+    return run != nullptr && run->stopped(index);
+}
+
+unsigned worker_count() {
+    static const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return count;
+}
+
+namespace {
+
+// The threads of one run: started as far as the system allows, and always joined.
+class Workers {
+  public:
+    explicit Workers(JobRun& run) : run_(run) {}
+    ~Workers() { join(); }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Starts workers numbered *first* to *last* - 1; a thread the system refuses is left out.
+    void start(unsigned first, unsigned last) {
+        for (unsigned worker = first; worker < last; ++worker) {
+            try {
+                threads_.emplace_back([this, worker] { run_.work(worker); });
+            } catch (const std::system_error&) {
+                return;
+            }
+        }
+    }
+
+    bool none() const { return threads_.empty(); }
+
+    // Stops the start of further jobs and waits for the threads.
+    void abandon() {
+        run_.abandon();
+        join();
+    }
+
+    void join() {
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+    }
+
+  private:
+    JobRun& run_;
+    std::vector<std::thread> threads_;
+};
+
+void run_in_order(std::size_t count, const JobBody& body, const JobDone& done) {
+    for (std::size_t index = 0; index < count; ++index) {
+        body(Job{index, 0, nullptr});
+        if (done) {
+            done(index);
+        }
+    }
+}
+
+}  // namespace
+
+void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const JobDone& done) {
+    if (workers <= 1 || count <= 1) {
+        run_in_order(count, body, done);
+        return;
+    }
+    JobRun run(count, body);
+    Workers threads(run);
+    if (!done) {
+        // The calling thread is worker 0.
+        threads.start(1, workers);
+        run.work(0);
+        threads.join();
+        if (const std::exception_ptr failure = run.first_failure()) {
+            std::rethrow_exception(failure);
+        }
+        return;
+    }
+    threads.start(0, workers);
+    if (threads.none()) {
+        run_in_order(count, body, done);
+        return;
+    }
+    try {
+        for (std::size_t index = 0; index < count; ++index) {
+            if (const std::exception_ptr failure = run.wait_for(index)) {
+                std::rethrow_exception(failure);
+            }
+            done(index);
+        }
+    } catch (...) {
+        threads.abandon();
+        throw;
+    }
+}
+
+}  // namespace zv
