@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "extract/archive_rules.h"
 #include "fuzz_support.h"
 #include "install/identity.h"
-#include "install/payload_rules.h"
 #include "system/error.h"
 #include "system/paths.h"
 
@@ -147,7 +147,7 @@ bool file_where_folder_needed(const std::vector<ZipMember>& members) {
     std::vector<std::string> files;
     std::vector<std::string> folders;
     for (const ZipMember& member : members) {
-        std::vector<std::string> components = member_relative_components(member.name);
+        std::vector<std::string> components = member_relative_components(member.name, PRODUCT_NAME);
         if (components.empty()) {
             continue;
         }
@@ -175,7 +175,7 @@ bool file_where_folder_needed(const std::vector<ZipMember>& members) {
 void check_placements(const std::vector<ZipMember>& members, bool names_accepted) {
     std::vector<MemberPlacement> placements;
     try {
-        placements = place_members(members);
+        placements = place_members(members, PRODUCT_NAME);
     } catch (const InstallerError& refusal) {
         ZV_FUZZ_CHECK(is_refusal_message(refusal.what()), refusal.what());
         ZV_FUZZ_CHECK(!names_accepted || file_where_folder_needed(members), refusal.what());
@@ -186,8 +186,9 @@ void check_placements(const std::vector<ZipMember>& members, bool names_accepted
     // Of the files that Windows takes for one, the last in archive order lands.
     std::map<std::string, std::size_t> last_at;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        ZV_FUZZ_CHECK(placements[i].components == member_relative_components(members[i].name),
-                      shown(members[i].name));
+        ZV_FUZZ_CHECK(
+            placements[i].components == member_relative_components(members[i].name, PRODUCT_NAME),
+            shown(members[i].name));
         if (!members[i].is_directory && !placements[i].components.empty()) {
             last_at[file_identity(placements[i].components)] = i;
         }
@@ -209,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool names_accepted = true;
     for (std::string& name : fuzz::split(fuzz::as_text(data, size), '\0')) {
         try {
-            check_landing(name, member_relative_components(name));
+            check_landing(name, member_relative_components(name, PRODUCT_NAME));
         } catch (const InstallerError& refusal) {
             ZV_FUZZ_CHECK(is_refusal_message(refusal.what()), refusal.what());
             // Nothing else is refused: a name that Windows stores and that stays inside lands.

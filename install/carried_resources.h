@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "install/archive_location.h"
+#include "extract/archive_location.h"
 
 namespace zv {
 

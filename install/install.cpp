@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 
+#include "extract/plan_checks.h"
 #include "install/identity.h"
 #include "install/locations.h"
+#include "install/payload.h"
 #include "install/suite_shortcuts.h"
 #include "install/uninstall_entry.h"
 #include "system/environment.h"
@@ -74,37 +76,26 @@ std::vector<std::string> local_state_files(const std::string& target) {
 // root-level copies, the marker file and the uninstaller copy, each counted as what it adds over
 // the file it replaces. Returns the room that is left besides.
 std::uint64_t check_free_space(const std::string& target, const ExtractionPlan& plan) {
-    const VolumeSpace space = volume_space(target);
-    std::uint64_t needed = added_bytes(plan, space.cluster_size);
+    std::vector<FileGrowth> others;
     for (const auto& [source_layout, name] : ROOT_COPIES) {
         const std::optional<std::uint64_t> size =
             planned_size(plan, layout_components(source_layout));
-        const std::uint64_t source_size =
-            size ? *size : file_size_or_zero(target_path(target, source_layout));
-        needed = saturating_add(needed,
-                                space_for(source_size, file_size_or_zero(target_path(target, name)),
-                                          space.cluster_size));
+        others.push_back({size ? *size : file_size_or_zero(target_path(target, source_layout)),
+                          file_size_or_zero(target_path(target, name))});
     }
-    needed = saturating_add(
-        needed,
-        space_for(target.size(), file_size_or_zero(target_path(target, INSTALL_LOCATION_FILE)),
-                  space.cluster_size));
+    others.push_back(
+        {target.size(), file_size_or_zero(target_path(target, INSTALL_LOCATION_FILE))});
     const std::string uninstaller = target_path(target, UNINSTALL_EXE_NAME);
     // An installer that cannot name its own file fails when it copies itself; the estimate
     // leaves it out.
     try {
         const std::string self = resolve_path(self_executable_path());
         if (!equals_ignoring_case(self, resolve_path(uninstaller))) {
-            needed = saturating_add(
-                needed, space_for(file_size_or_zero(self), file_size_or_zero(uninstaller),
-                                  space.cluster_size));
+            others.push_back({file_size_or_zero(self), file_size_or_zero(uninstaller)});
         }
     } catch (const std::system_error&) {
     }
-    if (needed > space.available) {
-        throw InstallerError(not_enough_space_message(space.volume, needed, space.available));
-    }
-    return space.available - needed;
+    return check_free_space(plan, others);
 }
 
 // Copies made out of sight take their whole size until they replace the files at their names:
@@ -153,14 +144,6 @@ bool matches_pattern_ignoring_case(const std::string& pattern, const std::string
     return glob_match(to_lower(pattern), to_lower(name));
 }
 
-std::string not_enough_space_message(const std::string& volume, std::uint64_t needed,
-                                     std::uint64_t available) {
-    // Rounded so that the figures never look as if they would fit.
-    return "Not enough free space on " + volume + ": " +
-           std::to_string(needed / MEGABYTE + (needed % MEGABYTE != 0 ? 1 : 0)) + " MB needed, " +
-           std::to_string(available / MEGABYTE) + " MB free.";
-}
-
 void check_path_lengths(const std::string& target, const ExtractionPlan& plan) {
     std::vector<std::string> paths = {
         target_path(target, UNINSTALL_EXE_NAME), target_path(target, INSTALL_LOCATION_FILE),
@@ -168,30 +151,7 @@ void check_path_lengths(const std::string& target, const ExtractionPlan& plan) {
     for (const auto& [source, name] : ROOT_COPIES) {
         paths.push_back(target_path(target, name));
     }
-    for (const PlannedMember& planned : plan.members) {
-        if (!planned.destination.empty()) {
-            paths.push_back(planned.destination);
-        }
-    }
-    const std::string* longest = &paths.front();
-    std::size_t length = utf16_length(*longest);
-    for (const std::string& path : paths) {
-        // A path no longer in bytes than the longest so far is no longer in characters either.
-        if (path.size() > length) {
-            if (const std::size_t characters = utf16_length(path); characters > length) {
-                longest = &path;
-                length = characters;
-            }
-        }
-    }
-    if (length > MAX_INSTALL_PATH) {
-        throw InstallerError(
-            "The folder's path is too long for Windows: the installation would "
-            "create a path of " +
-            std::to_string(length) + " characters, more than the " +
-            std::to_string(MAX_INSTALL_PATH) + " allowed:\n" + *longest +
-            "\n\nChoose a folder with a shorter path.");
-    }
+    check_path_lengths(plan, paths);
 }
 
 void cleanup_local_state(const std::string& target) noexcept {
@@ -320,7 +280,8 @@ std::string perform_install(const std::string& requested, const ArchiveLocation&
     // Everything that can refuse the payload is decided before the first change: the archive and
     // its member list, the length of the paths, the free space. Files that the state cleanup
     // removes are written again whatever they hold now.
-    const ExtractionPlan plan = plan_extraction(payload, target, local_state_files(target));
+    const ExtractionPlan plan =
+        plan_extraction(payload, target, payload_rules(), local_state_files(target));
     check_path_lengths(target, plan);
     const std::uint64_t spare = check_free_space(target, plan);
     // The uninstaller copy is made while the payload is unpacked, out of sight: it takes its name

@@ -1,11 +1,9 @@
 // The whole installation as one call, without any user interface.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
-#include "install/extract.h"
+#include "extract/extract.h"
 
 namespace zv {
 
@@ -24,19 +22,10 @@ std::string perform_install(const std::string& requested, const ArchiveLocation&
                             const InstallOptions& options = {},
                             const ProgressCallback& progress = {});
 
-// The longest path, in UTF-16 code units, that a path the installation creates may have: Windows'
-// MAX_PATH less its terminator. Programs that are not aware of long paths (the system's list of
-// installed programs among them) cannot reach anything longer.
-inline constexpr std::size_t MAX_INSTALL_PATH = 259;
-
 // Refuses (InstallerError) a target for which a path that the installation creates would be
 // longer than MAX_INSTALL_PATH: the files and folders of *plan*, the root-level copies, the
 // marker file, the uninstaller copy and the shortcuts' targets. The check is on the text alone.
 void check_path_lengths(const std::string& target, const ExtractionPlan& plan);
-
-// The refusal of a volume with too little free space, figures in MB (MiB).
-std::string not_enough_space_message(const std::string& volume, std::uint64_t needed,
-                                     std::uint64_t available);
 
 // Removes the state files that the suite's applications leave behind. Never fails.
 void cleanup_local_state(const std::string& target) noexcept;

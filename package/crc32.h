@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace zv {
@@ -40,5 +41,8 @@ class Crc32Reader {
   private:
     std::vector<unsigned char> buffer_;
 };
+
+// The CRC-32 of a file's contents; a file that cannot be read throws the system's failure.
+std::uint32_t crc32_file(const std::string& path);
 
 }  // namespace zv

@@ -16,12 +16,22 @@ namespace zv {
 // The state of one call of run_jobs, shared by its threads.
 class JobRun {
   public:
-    JobRun(std::size_t count, const JobBody& body) : body_(body), outcomes_(count) {}
+    JobRun(std::size_t count, const JobBody& body, const WorkerStart& start)
+        : body_(body), start_(start), outcomes_(count) {}
 
     bool stopped(std::size_t index) const { return abandoned_ || first_failure_ < index; }
 
-    // Takes jobs in order and runs them until none is left or a failure stops the run.
+    // Makes the worker ready, then takes jobs in order and runs them until none is left or a
+    // failure stops the run.
     void work(unsigned worker) {
+        if (start_) {
+            try {
+                start_(worker);
+            } catch (...) {
+                fail_to_start(std::current_exception());
+                return;
+            }
+        }
         for (;;) {
             const std::size_t index = next_++;
             if (index >= outcomes_.size() || stopped(index)) {
@@ -37,16 +47,21 @@ class JobRun {
         }
     }
 
-    // Waits for job *index* to end; its failure, if any.
+    // Waits for job *index* to end, or for a worker that could not be made ready; the failure of
+    // either, if any.
     std::exception_ptr wait_for(std::size_t index) {
         std::unique_lock<std::mutex> lock(mutex_);
         awaited_ = index;
-        ended_.wait(lock, [&] { return outcomes_[index].finished.load(); });
-        return outcomes_[index].failure;
+        ended_.wait(lock, [&] { return outcomes_[index].finished.load() || start_failure_; });
+        return start_failure_ ? start_failure_ : outcomes_[index].failure;
     }
 
-    // The failure of the lowest number, once every thread has ended.
+    // Once every thread has ended: the failure of a worker's start, else that of the lowest
+    // number.
     std::exception_ptr first_failure() const {
+        if (start_failure_) {
+            return start_failure_;
+        }
         const std::size_t index = first_failure_;
         return index < outcomes_.size() ? outcomes_[index].failure : nullptr;
     }
@@ -75,6 +90,17 @@ class JobRun {
         }
     }
 
+    void fail_to_start(std::exception_ptr failure) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!start_failure_) {
+                start_failure_ = std::move(failure);
+            }
+            abandoned_ = true;
+        }
+        ended_.notify_one();
+    }
+
     void note_failure(std::size_t index) {
         std::size_t known = first_failure_;
         while (index < known && !first_failure_.compare_exchange_weak(known, index)) {
@@ -82,6 +108,7 @@ class JobRun {
     }
 
     const JobBody& body_;
+    const WorkerStart& start_;
     std::vector<Outcome> outcomes_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> first_failure_{NO_FAILURE};
@@ -89,6 +116,7 @@ class JobRun {
     std::atomic<std::size_t> awaited_{NO_FAILURE};
     std::mutex mutex_;
     std::condition_variable ended_;
+    std::exception_ptr start_failure_;  // guarded by mutex_
 };
 
 bool Job::stopped() const {
@@ -141,7 +169,11 @@ class Workers {
     std::vector<std::thread> threads_;
 };
 
-void run_in_order(std::size_t count, const JobBody& body, const JobDone& done) {
+void run_in_order(std::size_t count, const JobBody& body, const JobDone& done,
+                  const WorkerStart& start) {
+    if (start) {
+        start(0);
+    }
     for (std::size_t index = 0; index < count; ++index) {
         body(Job{index, 0, nullptr});
         if (done) {
@@ -152,12 +184,13 @@ void run_in_order(std::size_t count, const JobBody& body, const JobDone& done) {
 
 }  // namespace
 
-void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const JobDone& done) {
-    if (workers <= 1 || count <= 1) {
-        run_in_order(count, body, done);
+void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const JobDone& done,
+              const WorkerStart& start) {
+    if (workers <= 1) {
+        run_in_order(count, body, done, start);
         return;
     }
-    JobRun run(count, body);
+    JobRun run(count, body, start);
     Workers threads(run);
     if (!done) {
         // The calling thread is worker 0.
@@ -171,7 +204,7 @@ void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const Jo
     }
     threads.start(0, workers);
     if (threads.none()) {
-        run_in_order(count, body, done);
+        run_in_order(count, body, done, start);
         return;
     }
     try {

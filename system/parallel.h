@@ -26,6 +26,9 @@ using JobBody = std::function<void(const Job& job)>;
 // Called on the calling thread, in the order of the jobs' numbers, once a job and every job
 // before it have ended without failure.
 using JobDone = std::function<void(std::size_t index)>;
+// Called on each worker's thread before it takes a job, with the worker's number: what a worker
+// needs for every job it may take (its own view of a file, say).
+using WorkerStart = std::function<void(unsigned worker)>;
 
 // Runs *body* for every job number from 0 to *count* - 1 on *workers* threads. Jobs are taken
 // in the order of their numbers. Once a job fails, no job of a higher number starts; those of
@@ -33,7 +36,10 @@ using JobDone = std::function<void(std::size_t index)>;
 // as one pass through the jobs in order would throw it. With *done*, the calling thread reports
 // each job that has ended, in order, while the others run; without it, the calling thread is one
 // of the workers. A thread that cannot be started leaves its share to the others; with *workers*
-// of 1 or less, or no thread to be had, the calling thread runs every job in order itself.
-void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const JobDone& done = {});
+// of 1 or less, or no thread to be had, the calling thread runs every job in order itself. A
+// failure of *start* stops the whole run: no further job starts, and once the threads have ended
+// it is thrown, ahead of any failure of a job.
+void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const JobDone& done = {},
+              const WorkerStart& start = {});
 
 }  // namespace zv

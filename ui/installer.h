@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "install/archive_location.h"
+#include "extract/archive_location.h"
 #include "install/suite_processes.h"
 #include "ui/layout.h"
 #include "ui/tcl.h"

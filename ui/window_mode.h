@@ -1,7 +1,7 @@
 // The installer window as a run mode.
 #pragma once
 
-#include "install/archive_location.h"
+#include "extract/archive_location.h"
 
 namespace zv {
 

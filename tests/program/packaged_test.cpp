@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "install/extract.h"
+#include "install/payload.h"
 #include "package/package.h"
 #include "support/eventually.h"
 #include "support/sandbox.h"
@@ -46,7 +46,7 @@ TEST(PackagedInstaller, InstallsAloneAndLeavesAWholeCopyThatUninstallsAndRepairs
     EXPECT_EQ(run.out, "SMOKE_INSTALL_OK=" + target + "\n");
     // Every file of the demo payload, as the archive beside the unpackaged build holds it.
     const std::string expected = sandbox.path("expected");
-    extract_archive({std::string(ZV_RESOURCE_DIR) + "/zorvik_velnor_payload.zip"}, expected);
+    extract_payload({std::string(ZV_RESOURCE_DIR) + "/zorvik_velnor_payload.zip"}, expected);
     for (const auto& entry : fs::recursive_directory_iterator(expected)) {
         if (entry.is_regular_file()) {
             const std::string relative = fs::relative(entry.path(), expected).string();

@@ -1,5 +1,3 @@
-#include "install/extract.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -12,6 +10,8 @@
 #include <random>
 #include <thread>
 
+#include "install/payload.h"
+#include "package/crc32.h"
 #include "support/eventually.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
@@ -85,7 +85,7 @@ TEST(ExtractPayload, ReportsEveryFifthFileAndCountsNoFolders) {
         Sandbox sandbox;
         write_zip(sandbox.path("payload.zip"), c.entries);
         Calls calls;
-        extract_archive({sandbox.path("payload.zip")}, sandbox.path("target"), calls.callback());
+        extract_payload({sandbox.path("payload.zip")}, sandbox.path("target"), calls.callback());
         EXPECT_EQ(calls.seen, c.expected) << c.entries.size() << " entries";
     }
 }
@@ -94,7 +94,7 @@ TEST(ExtractPayload, SecondRunRewritesNothingButStillReportsProgress) {
     Sandbox sandbox;
     write_zip(sandbox.path("payload.zip"), numbered_files(10, "Zorvik Velnor/sub/"));
     const std::string target = sandbox.path("target");
-    extract_archive({sandbox.path("payload.zip")}, target);
+    extract_payload({sandbox.path("payload.zip")}, target);
 
     // Date every file back; a rewrite would give it the time of writing.
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
@@ -104,7 +104,7 @@ TEST(ExtractPayload, SecondRunRewritesNothingButStillReportsProgress) {
         }
     }
     Calls calls;
-    extract_archive({sandbox.path("payload.zip")}, target, calls.callback());
+    extract_payload({sandbox.path("payload.zip")}, target, calls.callback());
     EXPECT_EQ(calls.seen, (Progress{{5, 10}, {10, 10}}));
     for (const auto& entry : fs::recursive_directory_iterator(target)) {
         if (entry.is_regular_file()) {
@@ -121,7 +121,7 @@ TEST(ExtractPayload, RewritesChangedFilesAndLeavesForeignFilesAlone) {
     write_file(target + "/apps/a.exe", "an older and longer a");
     write_file(target + "/apps/b.exe", "same b");
     write_file(target + "/apps/user-notes.txt", "mine");
-    extract_archive({sandbox.path("payload.zip")}, target);
+    extract_payload({sandbox.path("payload.zip")}, target);
     EXPECT_EQ(read_file(target + "/apps/a.exe"), "new a");
     EXPECT_EQ(read_file(target + "/apps/b.exe"), "same b");
     EXPECT_EQ(read_file(target + "/apps/user-notes.txt"), "mine");
@@ -135,7 +135,7 @@ TEST(ExtractPayload, StripsOnlyTheExactTopFolder) {
                                             {"Zorvik Velnor\\d.txt", "d"},
                                             {"./Zorvik Velnor/./e.txt", "e"}});
     const std::string target = sandbox.path("target");
-    extract_archive({sandbox.path("payload.zip")}, target);
+    extract_payload({sandbox.path("payload.zip")}, target);
     EXPECT_EQ(read_file(target + "/apps/a.exe"), "a");
     EXPECT_EQ(read_file(target + "/config/b.json"), "b");
     EXPECT_EQ(read_file(target + "/zorvik velnor/c.txt"), "c");
@@ -152,7 +152,7 @@ TEST(ExtractPayload, RefusesNamesThatLeaveTheTargetBeforeWritingAnything) {
         write_zip(sandbox.path("payload.zip"), {{"first.txt", "written before?"}, {name, "x"}});
         const std::string target = sandbox.path("deep/target");
         try {
-            extract_archive({sandbox.path("payload.zip")}, target);
+            extract_payload({sandbox.path("payload.zip")}, target);
             ADD_FAILURE() << "accepted " << name;
         } catch (const InstallerError& failure) {
             EXPECT_NE(std::string(failure.what()).find(name), std::string::npos) << failure.what();
@@ -160,30 +160,6 @@ TEST(ExtractPayload, RefusesNamesThatLeaveTheTargetBeforeWritingAnything) {
         EXPECT_FALSE(exists(target + "/first.txt")) << name;
         EXPECT_FALSE(exists(sandbox.path("deep/escape.txt"))) << name;
         EXPECT_FALSE(exists(sandbox.path("escape.txt"))) << name;
-    }
-}
-
-// Random member names either are refused or land inside the target.
-TEST(MemberRelativeComponents, RandomNamesNeverLeaveTheTarget) {
-    const std::vector<std::string> pieces = {
-        "a",        "..",  ".",    "",  "/",  "\\", "C:", ":", "Zorvik Velnor",
-        "\xc3\xa9", "...", "a..b", " ", "//", "~"};
-    std::mt19937 random(7);
-    for (int round = 0; round < 20000; ++round) {
-        std::string name;
-        for (int n = static_cast<int>(random() % 7); n > 0; --n) {
-            name += pieces[random() % pieces.size()];
-        }
-        std::vector<std::string> components;
-        try {
-            components = member_relative_components(name);
-        } catch (const InstallerError&) {
-            continue;
-        }
-        for (const std::string& component : components) {
-            EXPECT_FALSE(component.empty() || component == "." || component == "..") << name;
-            EXPECT_EQ(component.find_first_of("/\\:"), std::string::npos) << name;
-        }
     }
 }
 
@@ -230,7 +206,7 @@ TEST(ExtractPayload, DamagedArchivesFailWithAMessageAndTouchNothingElse) {
     for (const auto& [name, most] : archives) {
         fs::remove_all(target + "/apps");
         try {
-            extract_archive({sandbox.path(name)}, target);
+            extract_payload({sandbox.path(name)}, target);
             ADD_FAILURE() << name << " was accepted";
         } catch (const std::exception& failure) {
             EXPECT_STRNE(failure.what(), "") << name;
@@ -289,7 +265,7 @@ TEST(ExtractPayload, DamagedMemberDataStopsWithTheReadersOwnWords) {
         write_file(sandbox.path("damaged.zip"), archive);
         const std::string target = sandbox.path(std::string("target-") + c.what);
         try {
-            extract_archive({sandbox.path("damaged.zip")}, target);
+            extract_payload({sandbox.path("damaged.zip")}, target);
             ADD_FAILURE() << c.what << " was accepted";
         } catch (const InstallerError& failure) {
             EXPECT_EQ(std::string(failure.what()),
@@ -312,7 +288,7 @@ TEST(ExtractPayload, LockedFilesFollowTheAccessRules) {
     fs::create_directories(target + "/assets/fonts/Inter.TTF");
     fs::create_directories(target + "/apps/Zorvik Quor.exe");
     try {
-        extract_archive({sandbox.path("payload.zip")}, target);
+        extract_payload({sandbox.path("payload.zip")}, target);
         ADD_FAILURE() << "the blocked program was accepted";
     } catch (const InstallerError& failure) {
         const std::string destination = target + "/apps/Zorvik Quor.exe";
@@ -363,9 +339,9 @@ TEST(ExtractPayload, ARunningProgramThatDiffersStopsTheInstallation) {
     write_zip(sandbox.path("payload.zip"), {{"apps/Zorvik Quor.exe", "a newer program"}});
 
     RunningProgram running(program);
-    EXPECT_THROW(extract_archive({sandbox.path("payload.zip")}, target), InstallerError);
+    EXPECT_THROW(extract_payload({sandbox.path("payload.zip")}, target), InstallerError);
     running.end();
-    extract_archive({sandbox.path("payload.zip")}, target);
+    extract_payload({sandbox.path("payload.zip")}, target);
     EXPECT_EQ(read_file(program), "a newer program");
 }
 
@@ -375,7 +351,7 @@ TEST(ExtractPayload, RunningProgramThatMatchesIsLeftAlone) {
     const std::string program = copy_program("/bin/sleep", target + "/apps/Zorvik Quor.exe");
     write_zip(sandbox.path("payload.zip"), {{"apps/Zorvik Quor.exe", read_file("/bin/sleep")}});
     RunningProgram running(program);
-    EXPECT_NO_THROW(extract_archive({sandbox.path("payload.zip")}, target));
+    EXPECT_NO_THROW(extract_payload({sandbox.path("payload.zip")}, target));
 }
 
 }  // namespace
@@ -399,7 +375,7 @@ TEST(ExtractPayload, TheFirstBlockedFileInArchiveOrderIsReported) {
     for (int round = 0; round < 5; ++round) {
         std::vector<std::pair<int, int>> seen;
         try {
-            extract_archive({sandbox.path("payload.zip")}, target,
+            extract_payload({sandbox.path("payload.zip")}, target,
                             [&](int done, int total) { seen.emplace_back(done, total); });
             ADD_FAILURE() << "blocked files were accepted";
         } catch (const InstallerError& failure) {
@@ -415,7 +391,7 @@ TEST(ExtractPayload, ALaterEntryOfTheSameNameWins) {
     test::Sandbox sandbox;
     test::write_zip(sandbox.path("payload.zip"),
                     {{"a.txt", "first"}, {"Zorvik Velnor/a.txt", "second"}, {"b.txt", "b"}});
-    extract_archive({sandbox.path("payload.zip")}, sandbox.path("t"));
+    extract_payload({sandbox.path("payload.zip")}, sandbox.path("t"));
     EXPECT_EQ(test::read_file(sandbox.path("t/a.txt")), "second");
 }
 
@@ -434,20 +410,20 @@ TEST(ExtractArchive, OnTheCallingThreadAloneTheOutcomeIsTheSame) {
     }
     test::write_zip(sandbox.path("payload.zip"), entries);
     const ArchiveLocation archive{sandbox.path("payload.zip"), std::nullopt};
-    const std::pair<const char*, unsigned> runs[] = {{"threads", default_extraction_workers()},
+    const std::pair<const char*, unsigned> runs[] = {{"threads", worker_count()},
                                                      {"calling-thread", 1u}};
     for (const auto& [name, workers] : runs) {
         const std::string target = sandbox.path(name);
         std::filesystem::create_directories(target + "/d/f11.exe");
         std::vector<std::pair<int, int>> seen;
         const auto progress = [&](int done, int total) { seen.emplace_back(done, total); };
-        EXPECT_THROW(extract_archive(archive, target, progress, workers), InstallerError);
+        EXPECT_THROW(extract_payload(archive, target, progress, workers), InstallerError);
         EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 12}, {10, 12}}));
         EXPECT_EQ(test::read_file(target + "/d/f10.exe"), "x10");
 
         std::filesystem::remove(target + "/d/f11.exe");
         seen.clear();
-        extract_archive(archive, target, progress, workers);
+        extract_payload(archive, target, progress, workers);
         EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 12}, {10, 12}}));
         EXPECT_EQ(test::read_file(target + "/d/f11.exe"), "x11");
     }
@@ -489,7 +465,7 @@ TEST(ExtractPlanned, OnceAFailureIsKnownNoFurtherMemberStarts) {
         }
 
         const ExtractionPlan plan =
-            plan_extraction({sandbox.path("payload.zip"), std::nullopt}, target);
+            plan_extraction({sandbox.path("payload.zip"), std::nullopt}, target, payload_rules());
         const std::size_t before = thread_count();
         std::string failure;
         std::thread extraction([&] {
@@ -545,7 +521,8 @@ TEST(ExtractPlanned, APayloadChangedAfterPlanningIsNeverMixedWithThePlan) {
             test::write_zip(payload, planned);
             test::write_zip(sandbox.path("new.zip"), replacement);
             const std::string target = sandbox.path("target");
-            const ExtractionPlan plan = plan_extraction({payload, std::nullopt}, target);
+            const ExtractionPlan plan =
+                plan_extraction({payload, std::nullopt}, target, payload_rules());
             if (in_place) {
                 write_file(payload, read_file(sandbox.path("new.zip")));
             } else {
@@ -587,7 +564,7 @@ TEST(ExtractPayload, NamesDifferingOnlyInCaseAreOneFileAndTheLastWins) {
     test::write_zip(sandbox.path("payload.zip"), entries);
     const std::string target = sandbox.path("t");
     Calls calls;
-    extract_archive({sandbox.path("payload.zip")}, target, calls.callback());
+    extract_payload({sandbox.path("payload.zip")}, target, calls.callback());
     for (int i = 0; i < 20; ++i) {
         EXPECT_FALSE(exists(target + "/apps/Tool" + std::to_string(i) + ".exe"));
         EXPECT_EQ(read_file(target + "/APPS/tool" + std::to_string(i) + ".EXE"), "second");

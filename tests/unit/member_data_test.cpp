@@ -1,4 +1,4 @@
-#include "install/member_data.h"
+#include "extract/member_data.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "install/payload_rules.h"
+#include "extract/archive_rules.h"
 #include "package/crc32.h"
 
 namespace zv {

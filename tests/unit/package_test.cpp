@@ -9,9 +9,9 @@
 #include <random>
 
 #include "install/carried_resources.h"
-#include "install/extract.h"
 #include "install/identity.h"
 #include "install/locations.h"
+#include "install/payload.h"
 #include "package/archive_in_memory.h"
 #include "package/crc32.h"
 #include "support/sandbox.h"
@@ -248,7 +248,7 @@ TEST_F(PackagedFile, ThePayloadIsUnpackedFromInsideTheInstaller) {
     const ArchiveLocation payload = use_carried_resources(installer);
     set_resource_dir("");
     EXPECT_EQ(payload.file, installer);
-    extract_archive(payload, target);
+    extract_payload(payload, target);
     EXPECT_EQ(read_file(target + "/apps/Zorvik Quor.exe"), "quor program");
     EXPECT_EQ(read_file(target + "/config/zorvik_quor_settings.json"), "{\"theme\": \"light\"}");
     EXPECT_FALSE(exists(target + "/Inter-Variable.ttf"));
@@ -262,7 +262,7 @@ TEST_F(PackagedFile, StillFoundAndWholeAfterSigning) {
         ASSERT_TRUE(layout) << magic;
         EXPECT_NO_THROW(verify_package(installer, *layout));
         const std::string target = sandbox_.path("target-" + std::to_string(magic));
-        extract_archive({installer, layout->payload}, target);
+        extract_payload({installer, layout->payload}, target);
         EXPECT_EQ(read_file(target + "/apps/Zorvik Kelvane.exe"), "kelvane program");
     }
 }

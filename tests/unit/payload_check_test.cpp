@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "extract/plan_checks.h"
 #include "install/install.h"
 #include "install/locations.h"
 #include "support/sandbox.h"

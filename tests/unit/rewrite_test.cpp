@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "install/extract.h"
+#include "install/payload.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "system/files.h"
@@ -57,7 +57,7 @@ TEST(Rewrite, TheNewContentsReplaceWhateverTheFileHeld) {
         const std::string target = sandbox.path("target");
         write_file(target + "/apps/member.bin", earlier.before);
         test::write_zip(sandbox.path("payload.zip"), {{"apps/member.bin", contents}});
-        extract_archive({sandbox.path("payload.zip")}, target);
+        extract_payload({sandbox.path("payload.zip")}, target);
         EXPECT_TRUE(read_file(target + "/apps/member.bin") == contents);
     }
 }

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "install/extraction_plan.h"
-#include "install/member_data.h"
+#include "extract/extraction_plan.h"
+#include "extract/member_data.h"
 
 struct zip;
 
@@ -30,9 +30,9 @@ struct Unpacker {
 // Carries out the plan for member *index* of *archive*: a folder is created; a file to write is
 // written, its data decoded and checked against the size and CRC-32 of the archive's directory
 // (a failure of the archive throws ZipFailure). A file that cannot be written because access is
-// denied is left alone when it already matches or is a font, and otherwise fails with the
-// locked-file message.
+// denied is left alone when it already matches or the rules keep it, and otherwise fails with the
+// rules' locked-file message (without one, with the system's failure).
 void place_member(::zip* archive, std::size_t index, const PlannedMember& planned,
-                  Unpacker& unpacker);
+                  const ExtractionRules& rules, Unpacker& unpacker);
 
 }  // namespace zv

@@ -1,32 +1,15 @@
-#include "install/member_writer.h"
+#include "extract/member_writer.h"
 
 #include <zip.h>
 
 #include <memory>
 
-#include "install/payload_reader.h"
+#include "extract/zip_reader.h"
 #include "system/error.h"
 #include "system/files.h"
-#include "system/paths.h"
-#include "system/text.h"
 
 namespace zv {
 namespace {
-
-std::string locked_file_message(const std::string& destination) {
-    return "Cannot overwrite a locked installation file:\n" + destination +
-           "\n\nClose Zorvik apps and any window using this file, then run the installer again.";
-}
-
-bool is_font_file(const std::string& path) {
-    const std::string name = last_component(path);
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        return false;
-    }
-    const std::string extension = to_lower(name.substr(dot));
-    return extension == ".otf" || extension == ".ttf";
-}
 
 struct MemberCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
@@ -106,7 +89,7 @@ void Unpacker::make_folder(const std::string& folder) {
 }
 
 void place_member(zip_t* archive, std::size_t index, const PlannedMember& planned,
-                  Unpacker& unpacker) {
+                  const ExtractionRules& rules, Unpacker& unpacker) {
     const std::string& destination = planned.destination;
     if (planned.action == MemberAction::folder) {
         unpacker.make_folder(planned.folder);
@@ -123,8 +106,11 @@ void place_member(zip_t* archive, std::size_t index, const PlannedMember& planne
             throw;
         }
         if (!destination_matches_zip_member(destination, planned.member) &&
-            !is_font_file(destination)) {
-            rethrow_as(locked_file_message(destination));
+            !(rules.keep_when_locked && rules.keep_when_locked(destination))) {
+            if (!rules.locked_file_message) {
+                throw;
+            }
+            rethrow_as(rules.locked_file_message(destination));
         }
     }
 }

@@ -1,4 +1,4 @@
-// The rules that a payload's member list must follow before anything is unpacked: where each
+// The rules that an archive's member list must follow before anything is unpacked: where each
 // member lands, which names Windows cannot store, which members the reader cannot unpack, and
 // which members name the same file. Pure functions of the member list.
 #pragma once
@@ -28,11 +28,12 @@ struct ZipMember {
 };
 
 // The member's path below the installation folder as components, with a leading top folder named
-// like the product removed; empty when nothing is left. Throws InstallerError naming the member
-// for a name that could write outside the folder (absolute, with a drive or network prefix, with
-// a ".." component, or with a ":") and for a component that Windows cannot store as written (see
-// windows_name_problem).
-std::vector<std::string> member_relative_components(std::string_view name);
+// exactly *top_folder* (letter case counts; empty: none) removed; empty when nothing is left.
+// Throws InstallerError naming the member for a name that could write outside the folder (absolute,
+// with a drive or network prefix, with a ".." component, or with a ":") and for a component that
+// Windows cannot store as written (see windows_name_problem).
+std::vector<std::string> member_relative_components(std::string_view name,
+                                                    std::string_view top_folder);
 
 // Why Windows cannot store *component* as a file or folder name as it is written, as the end of
 // a sentence; empty when it can. Refused: a trailing dot or space (Windows drops them, so the
@@ -52,13 +53,15 @@ struct MemberPlacement {
     std::string identity;                 // file_identity of the components
 };
 
-// Where each member of *members* (in archive order) lands. Throws InstallerError naming the
+// Where each member of *members* (in archive order) lands, *top_folder* removed as
+// member_relative_components does. Throws InstallerError naming the
 // first member that breaks a rule: a name refused by member_relative_components, a file that
 // is encrypted or compressed with a method other than stored or deflated, or a file whose path
 // (in any letter case) is a folder that other members need. Files whose paths Windows takes for
 // one (they differ only in letter case) land once: the last of them in archive order wins and
 // the others are superseded.
-std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members);
+std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members,
+                                           std::string_view top_folder);
 
 // The key under which Windows knows a relative path: its components joined by "/" and
 // lower-cased, since Windows compares names without regard to case.

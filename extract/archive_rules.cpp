@@ -1,11 +1,10 @@
-#include "install/payload_rules.h"
+#include "extract/archive_rules.h"
 
 #include <cstdio>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "install/identity.h"
 #include "system/error.h"
 #include "system/paths.h"
 #include "system/text.h"
@@ -103,7 +102,8 @@ std::string windows_name_problem(std::string_view component) {
     return {};
 }
 
-std::vector<std::string> member_relative_components(std::string_view name) {
+std::vector<std::string> member_relative_components(std::string_view name,
+                                                    std::string_view top_folder) {
     if (name.empty()) {
         return {};
     }
@@ -126,7 +126,7 @@ std::vector<std::string> member_relative_components(std::string_view name) {
             refuse(name, "has a name that Windows cannot store: " + problem);
         }
     }
-    if (!components.empty() && components.front() == PRODUCT_NAME) {
+    if (!components.empty() && !top_folder.empty() && components.front() == top_folder) {
         components.erase(components.begin());
     }
     return components;
@@ -177,14 +177,15 @@ std::string encryption_method_name(std::uint16_t method) {
     }
 }
 
-std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members) {
+std::vector<MemberPlacement> place_members(const std::vector<ZipMember>& members,
+                                           std::string_view top_folder) {
     std::vector<MemberPlacement> placements;
     placements.reserve(members.size());
     // The last file at each identity: a view of its placement's, which never moves (all are
     // reserved at once).
     std::unordered_map<std::string_view, std::size_t> last_file_at;
     for (const ZipMember& member : members) {
-        placements.push_back({member_relative_components(member.name), false, {}});
+        placements.push_back({member_relative_components(member.name, top_folder), false, {}});
         MemberPlacement& placement = placements.back();
         placement.identity = file_identity(placement.components);
         if (!member.is_directory && !placement.components.empty()) {

@@ -1,10 +1,10 @@
-#include "install/member_data.h"
+#include "extract/member_data.h"
 
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 
-#include "install/payload_rules.h"
+#include "extract/archive_rules.h"
 #include "package/crc32.h"
 
 namespace zv {

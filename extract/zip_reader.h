@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "install/archive_location.h"
-#include "install/payload_rules.h"
+#include "extract/archive_location.h"
+#include "extract/archive_rules.h"
 #include "system/error.h"
 
 struct zip;

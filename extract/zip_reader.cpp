@@ -1,4 +1,4 @@
-#include "install/payload_reader.h"
+#include "extract/zip_reader.h"
 
 #include <zip.h>
 

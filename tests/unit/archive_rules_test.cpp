@@ -1,9 +1,11 @@
-#include "install/payload_rules.h"
+#include "extract/archive_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 
+#include "install/identity.h"
 #include "system/error.h"
 
 namespace zv {
@@ -12,7 +14,7 @@ namespace {
 // The refusal of *name*, or "" when it is accepted.
 std::string refusal_of(const std::string& name) {
     try {
-        member_relative_components(name);
+        member_relative_components(name, PRODUCT_NAME);
         return "";
     } catch (const InstallerError& failure) {
         return failure.what();
@@ -85,7 +87,7 @@ TEST(MemberNames, OrdinaryNamesLandBelowTheTarget) {
     for (const auto& [name, components] : accepted) {
         EXPECT_EQ(refusal_of(name), "") << name;
         if (refusal_of(name).empty()) {
-            EXPECT_EQ(member_relative_components(name), components) << name;
+            EXPECT_EQ(member_relative_components(name, PRODUCT_NAME), components) << name;
         }
     }
 }
@@ -111,7 +113,7 @@ TEST(PlaceMembers, OnlyStoredAndDeflatedPlainFilesAreAccepted) {
     };
     for (const auto& [one, expected] : refused) {
         try {
-            place_members({{"Zorvik Velnor/", true, 0, 0, 0, 0}, one});
+            place_members({{"Zorvik Velnor/", true, 0, 0, 0, 0}, one}, PRODUCT_NAME);
             ADD_FAILURE() << expected << " was accepted";
         } catch (const InstallerError& failure) {
             const std::string message = failure.what();
@@ -123,7 +125,8 @@ TEST(PlaceMembers, OnlyStoredAndDeflatedPlainFilesAreAccepted) {
     EXPECT_NO_THROW(place_members({{"apps/", true, 0, 0, 14, 1},
                                    {"Zorvik Velnor", false, 0, 0, 14, 0},
                                    member(0, 0),
-                                   member(8, 0)}));
+                                   member(8, 0)},
+                                  PRODUCT_NAME));
 }
 
 TEST(PlaceMembers, FilesWindowsTakesForOneLandOnceAndTheLastWins) {
@@ -140,7 +143,7 @@ TEST(PlaceMembers, FilesWindowsTakesForOneLandOnceAndTheLastWins) {
         file("assets/\u00e9T\u00c9.txt"),            // 7
         file("zorvik velnor/apps/Zorvik Quor.exe"),  // 8: another folder
     };
-    const std::vector<MemberPlacement> placed = place_members(members);
+    const std::vector<MemberPlacement> placed = place_members(members, PRODUCT_NAME);
     ASSERT_EQ(placed.size(), members.size());
     std::vector<bool> superseded;
     for (const MemberPlacement& placement : placed) {
@@ -176,7 +179,7 @@ TEST(PlaceMembers, AFileWhereOtherEntriesNeedAFolderIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.members.front().name + ", " + c.members.back().name);
         try {
-            place_members(c.members);
+            place_members(c.members, PRODUCT_NAME);
             EXPECT_EQ(c.file, "") << "accepted";
         } catch (const InstallerError& failure) {
             EXPECT_EQ(std::string(failure.what()),
@@ -193,6 +196,30 @@ TEST(Utf16Length, CountsWhatWindowsCounts) {
     };
     for (const auto& [text, length] : cases) {
         EXPECT_EQ(utf16_length(text), length) << text;
+    }
+}
+
+// Random member names either are refused or land inside the target.
+TEST(MemberRelativeComponents, RandomNamesNeverLeaveTheTarget) {
+    const std::vector<std::string> pieces = {
+        "a",        "..",  ".",    "",  "/",  "\\", "C:", ":", "Zorvik Velnor",
+        "\xc3\xa9", "...", "a..b", " ", "//", "~"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        for (int n = static_cast<int>(random() % 7); n > 0; --n) {
+            name += pieces[random() % pieces.size()];
+        }
+        std::vector<std::string> components;
+        try {
+            components = member_relative_components(name, PRODUCT_NAME);
+        } catch (const InstallerError&) {
+            continue;
+        }
+        for (const std::string& component : components) {
+            EXPECT_FALSE(component.empty() || component == "." || component == "..") << name;
+            EXPECT_EQ(component.find_first_of("/\\:"), std::string::npos) << name;
+        }
     }
 }
 
