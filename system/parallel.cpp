@@ -56,6 +56,9 @@ class JobRun {
         return start_failure_ ? start_failure_ : outcomes_[index].failure;
     }
 
+    // Once every thread has ended: the failure of a worker's start, if any.
+    std::exception_ptr start_failure() const { return start_failure_; }
+
     // Once every thread has ended: the failure of a worker's start, else that of the lowest
     // number.
     std::exception_ptr first_failure() const {
@@ -216,7 +219,15 @@ void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const Jo
         }
     } catch (...) {
         threads.abandon();
+        if (const std::exception_ptr failure = run.start_failure()) {
+            std::rethrow_exception(failure);
+        }
         throw;
+    }
+    // A worker that could not be made ready fails the run even when the others did every job.
+    threads.join();
+    if (const std::exception_ptr failure = run.first_failure()) {
+        std::rethrow_exception(failure);
     }
 }
 

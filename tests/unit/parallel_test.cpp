@@ -109,5 +109,42 @@ TEST(Jobs, AFailedReportEndsTheRun) {
     EXPECT_EQ(running.load(), 0);
 }
 
+// A worker that cannot be made ready fails the whole run, ahead of any failure of a job, and even
+// when the other workers did every job before it gave up.
+TEST(Jobs, AWorkerThatCannotStartFailsTheRun) {
+    for (const bool job_fails : {false, true}) {
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(std::string(job_fails ? "a job fails, " : "") +
+                         (ordered ? "ordered" : "unordered"));
+            std::atomic<bool> all_done{false};
+            try {
+                run_jobs(
+                    3, 3,
+                    [&](const Job& job) {
+                        if (job_fails && job.index == 0) {
+                            throw std::runtime_error("job");
+                        }
+                        if (job.index == 2) {
+                            all_done = true;
+                        }
+                    },
+                    ordered ? JobDone([](std::size_t) {}) : JobDone(),
+                    [&](unsigned worker) {
+                        if (worker == 1) {
+                            // Late: the others may have done everything by then.
+                            while (!job_fails && !all_done) {
+                                std::this_thread::yield();
+                            }
+                            throw std::runtime_error("start");
+                        }
+                    });
+                FAIL() << "nothing thrown";
+            } catch (const std::runtime_error& failure) {
+                EXPECT_STREQ(failure.what(), "start");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zv
