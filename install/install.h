@@ -17,7 +17,9 @@ struct InstallOptions {
 // copies, the shortcuts that *options* ask for, the marker file, the uninstaller copy and the
 // uninstall entry. A relative *requested* folder is made absolute against the current folder
 // before anything happens; the marker file and the uninstall entry name it so. Returns the folder
-// installed into, absolute and in normal form.
+// installed into, absolute and in normal form. Besides its arguments it asks the environment for
+// the running program's own file (the uninstaller copy), the user's folders (locations.h) and
+// today's date (the uninstall entry).
 std::string perform_install(const std::string& requested, const ArchiveLocation& payload,
                             const InstallOptions& options = {},
                             const ProgressCallback& progress = {});

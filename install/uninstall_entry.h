@@ -14,7 +14,8 @@ std::vector<RegistryValue> uninstall_entry_values(const std::string& target,
                                                   const std::string& install_date,
                                                   std::uint32_t size_kib);
 
-// Writes the entry for the machine (best effort) and for the current user (failures propagate).
+// Writes the entry for the machine (best effort) and for the current user (failures propagate),
+// dated today by the system's clock.
 void register_uninstall_entry(const std::string& target);
 
 // Deletes the entry under both roots; never fails.

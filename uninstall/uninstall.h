@@ -37,7 +37,9 @@ void schedule_remove_install_dir(const std::string& target);
 // or, when this program runs from inside it, by a script after this process has exited. With
 // *quiet* nothing is asked or shown. Returns normally when done and when the user declined a
 // question (then nothing has changed). Throws InstallerError for a folder that is not an
-// installation, before anything is changed.
+// installation, before anything is changed. A leading "~" of *target* is the home folder; whether
+// it runs from inside the folder it asks the environment (its own file), and the script lies in
+// the temporary folder.
 void perform_uninstall(const std::string& target, bool quiet, const UninstallDialogs& dialogs);
 
 // The question asked before running applications are ended.
