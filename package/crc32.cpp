@@ -3,9 +3,6 @@
 #include <isa-l/crc.h>
 
 #include <algorithm>
-#include <string>
-
-#include "system/files.h"
 
 namespace zv {
 
@@ -27,14 +24,6 @@ Crc32Read Crc32Reader::read(const Source& source, std::uint64_t limit) {
         result.size += n;
     }
     return result;
-}
-
-std::uint32_t crc32_file(const std::string& path) {
-    InputFile file(path);
-    Crc32Reader reader;
-    return reader
-        .read([&file](unsigned char* buffer, std::size_t size) { return file.read(buffer, size); })
-        .crc;
 }
 
 }  // namespace zv
