@@ -12,12 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "system/folder_tree.h"
+#include "system/parallel.h"
 
 namespace zv {
 
@@ -76,24 +75,16 @@ bool add_sizes_in(const std::shared_ptr<const OpenFolder>& folder, std::uint64_t
 // The sizes below one folder, summed by a few threads that each take the next folder to list:
 // the files of a large tree are looked at several at a time. The folder listed last is taken
 // first, so the folders held open are about those along one path per thread, however many
-// folders one of them holds.
+// folders one of them holds. A thread with nothing to take waits while another lists a folder,
+// which may hold more.
 class SizeWalk {
   public:
     explicit SizeWalk(const std::string& top) : pending_{{nullptr, top}} {}
 
-    std::optional<std::uint64_t> run(unsigned threads) {
-        std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < threads; ++i) {
-            try {
-                helpers.emplace_back([this] { work(); });
-            } catch (const std::system_error&) {
-                break;  // no thread to be had: those there are (the calling one at least) walk all
-            }
-        }
-        work();
-        for (std::thread& helper : helpers) {
-            helper.join();
-        }
+    std::optional<std::uint64_t> run(unsigned workers) {
+        // A job is one thread's part: taking folders until the walk is over. A thread that cannot
+        // be started leaves its job to another, which finds the walk over by then.
+        run_jobs(workers, workers, [this](const Job&) { work(); });
         pending_.clear();  // what a failed walk left to list: its folders closed now
         return failed_ ? std::nullopt : std::optional<std::uint64_t>(total_);
     }
@@ -123,7 +114,9 @@ class SizeWalk {
         return add_sizes_in(std::make_shared<const OpenFolder>(listing), total, inner);
     }
 
-    void work() {
+    // Takes folders until the walk is over. Running out of memory here ends the process: the other
+    // threads would wait without end for the folder this one was listing.
+    void work() noexcept {
         std::uint64_t total = 0;
         std::vector<PendingFolder> inner;
         for (;;) {
@@ -170,8 +163,7 @@ class SizeWalk {
 
 std::optional<std::uint64_t> tree_size(const std::string& folder) {
     SizeWalk walk(folder);
-    const std::optional<std::uint64_t> size =
-        walk.run(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const std::optional<std::uint64_t> size = walk.run(worker_count());
     if (size || !walk.ran_out_of_descriptors()) {
         return size;
     }
