@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "app/arguments.h"
 #include "app/single_instance.h"
@@ -58,20 +59,29 @@ int run_smoke_install(const std::string& target, const ArchiveLocation& payload,
     return 0;
 }
 
-// Where the payload archive lies: inside this packaged installer's own file, which is checked
-// whole and whose small files are read into memory first for the window; or, for the loose
-// installer, in the archive beside the program. A failure of the packaged installer, a damaged
+// Where a start finds its files: the payload archive and, for the window, the window's files.
+struct StartFiles {
+    ArchiveLocation payload;
+    std::optional<WindowResources> window;
+};
+
+// Where the payload archive and the window's files lie: inside this packaged installer's own
+// file, which is checked whole and whose small files are read into memory first for the window;
+// or, for the loose installer, beside the program. A failure of the packaged installer, a damaged
 // download most of all, is reported before anything is installed: in the unattended mode on the
 // standard error stream, otherwise in an error box; nothing is returned then.
-std::optional<ArchiveLocation> locate_payload(Packaging packaging, RunMode mode,
-                                              std::ostream& err) {
+std::optional<StartFiles> locate_files(Packaging packaging, RunMode mode, std::ostream& err) {
     try {
         if (packaging == Packaging::loose) {
-            return ArchiveLocation{resource_path(ZIP_NAME)};
+            return StartFiles{ArchiveLocation{resource_path(ZIP_NAME)},
+                              WindowResources::in_folder(resource_dir())};
         }
         const std::string executable = resolve_path(self_executable_path());
-        return mode == RunMode::window ? use_carried_resources(executable)
-                                       : use_carried_payload(executable);
+        if (mode != RunMode::window) {
+            return StartFiles{use_carried_payload(executable), std::nullopt};
+        }
+        CarriedResources carried = use_carried_resources(executable);
+        return StartFiles{std::move(carried.payload), std::move(carried.window)};
     } catch (const std::exception& failure) {
         if (mode == RunMode::window) {
             report_in_error_box(failure.what(), err);
@@ -96,15 +106,15 @@ int run_installer(const std::vector<std::string>& arguments, std::ostream& out, 
     if (!instance.held()) {
         return refuse_second_installer(invocation.mode, instance, err);
     }
-    const std::optional<ArchiveLocation> payload = locate_payload(packaging, invocation.mode, err);
-    if (!payload) {
+    const std::optional<StartFiles> files = locate_files(packaging, invocation.mode, err);
+    if (!files) {
         return 1;
     }
     if (invocation.mode == RunMode::smoke_install) {
-        return run_smoke_install(target, *payload, out, err);
+        return run_smoke_install(target, files->payload, out, err);
     }
     try {
-        return run_window_mode(*payload);
+        return run_window_mode(files->payload, *files->window);
     } catch (const std::exception& failure) {
         // Tk could not start (no display, a damaged executable): a windowed program also says
         // so in the system's own box.

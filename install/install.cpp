@@ -13,6 +13,7 @@
 #include "install/uninstall_entry.h"
 #include "system/environment.h"
 #include "system/error.h"
+#include "system/file_copy.h"
 #include "system/files.h"
 #include "system/paths.h"
 #include "system/shortcuts.h"

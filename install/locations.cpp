@@ -9,19 +9,6 @@
 namespace zv {
 namespace {
 
-struct ResourceOverride {
-    std::string folder;
-    // What a packaged installer carries: the archive of the window's files, and those files.
-    bool carried = false;
-    std::string assets;
-    std::map<std::string, std::string> files;
-};
-
-ResourceOverride& resource_override() {
-    static ResourceOverride resources;
-    return resources;
-}
-
 // A set variable is used unchanged; an unset one falls back to a folder under the home folder.
 std::string env_or_home(const char* name, std::string_view fallback_below_home) {
     if (auto value = get_env(name)) {
@@ -45,42 +32,11 @@ std::string target_path(std::string_view target, std::string_view layout_path) {
 }
 
 std::string resource_dir() {
-    if (!resource_override().folder.empty()) {
-        return resource_override().folder;
-    }
     return parent_path(resolve_path(self_executable_path()));
-}
-
-void set_resource_dir(std::string folder) {
-    resource_override() = {std::move(folder), false, "", {}};
-}
-
-void set_carried_resources(std::string assets, std::map<std::string, std::string> files) {
-    resource_override() = {"", true, std::move(assets), std::move(files)};
-}
-
-std::string_view carried_assets() {
-    return resource_override().assets;
 }
 
 std::string resource_path(std::string_view name) {
     return join_path(resource_dir(), name);
-}
-
-std::optional<std::string> read_resource(std::string_view name) {
-    const ResourceOverride& resources = resource_override();
-    if (resources.carried) {
-        const auto found = resources.files.find(std::string(name));
-        if (found == resources.files.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    }
-    const std::string path = resource_path(name);
-    if (!path_exists(path)) {
-        return std::nullopt;
-    }
-    return read_text_file(path);
 }
 
 std::string default_install_dir() {

@@ -1,12 +1,13 @@
 #include "install/uninstall_entry.h"
 
 #include <limits>
+#include <system_error>
 
 #include "install/identity.h"
 #include "install/locations.h"
 #include "system/command_line.h"
 #include "system/environment.h"
-#include "system/files.h"
+#include "system/folder_tree.h"
 
 namespace zv {
 

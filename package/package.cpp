@@ -3,13 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <future>
-#include <system_error>
 #include <vector>
 
 #include "package/crc32.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/parallel.h"
 
 namespace zv {
 namespace {
@@ -102,19 +101,16 @@ void verify_package(const std::string& file, const PackageLayout& layout) {
     if (carried.size < SPLIT_CHECK_SIZE) {
         crc = span_crc(file, carried);
     } else {
-        // The second half is read by a thread of its own while this one reads the first; one
-        // that cannot be started leaves both to this thread. A failure of the first half waits
-        // for the second to end (the future's destructor) before it travels on.
+        // The halves are read on two threads at once, or both on this one when no second thread
+        // can be had. A failure travels on once both threads have ended, the first half's
+        // before the second's.
         const FileSpan front{carried.offset, carried.size / 2};
         const FileSpan back{front.end(), carried.size - front.size};
-        std::future<std::uint32_t> back_crc;
-        try {
-            back_crc = std::async(std::launch::async, span_crc, std::cref(file), back);
-        } catch (const std::system_error&) {
-            back_crc = std::async(std::launch::deferred, span_crc, std::cref(file), back);
-        }
-        const std::uint32_t front_crc = span_crc(file, front);
-        crc = joined_crc(front_crc, back_crc.get(), back.size);
+        const FileSpan halves[] = {front, back};
+        std::uint32_t half_crcs[] = {0, 0};
+        run_jobs(2, 2,
+                 [&](const Job& job) { half_crcs[job.index] = span_crc(file, halves[job.index]); });
+        crc = joined_crc(half_crcs[0], half_crcs[1], back.size);
     }
     if (crc != layout.carried_crc32) {
         damaged();

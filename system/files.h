@@ -1,12 +1,11 @@
-// File-system helpers. Paths are UTF-8 texts; failures of the system are thrown as
-// std::system_error whose text names the path and carries the system's description.
+// File-system helpers: entries, reading and writing files, paths. Paths are UTF-8 texts; failures
+// of the system are thrown as std::system_error whose text names the path and carries the system's
+// description.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,15 +37,6 @@ void remove_empty_dir(const std::string& path) noexcept;
 // Names of the entries directly inside *folder*; empty when it cannot be listed.
 std::vector<std::string> list_directory(const std::string& folder);
 
-// The sum of the sizes of all files under *folder*; empty when any of it cannot be read.
-std::optional<std::uint64_t> tree_size(const std::string& folder);
-
-// Removes the tree *path*, skipping every file or folder that cannot be removed. Links and
-// junctions inside the tree are removed themselves; what they point to is never touched. The
-// removal never crosses into another file system: a folder that something is mounted on stays,
-// with what is mounted there.
-void remove_tree_best_effort(const std::string& path) noexcept;
-
 // How a file is opened for writing.
 enum class WriteMode {
     // An existing file is rewritten from its start and ends where the new contents end. An entry
@@ -66,44 +56,6 @@ void write_text_file(const std::string& path, const std::string& text,
 
 // Reads a whole file.
 std::string read_text_file(const std::string& path);
-
-// Copies *source* over *destination*, keeping the modification time and the attributes. A
-// destination that shares its data with another name (as WriteMode::rewrite describes; the
-// source itself among them) is replaced as an entry, so the copy never empties its own source.
-// A destination that is the very file the source leads to already holds it: nothing is written.
-void copy_file_with_times(const std::string& source, const std::string& destination);
-
-// A copy of a file that copy_file_with_times will place later, made ahead of that moment and out
-// of sight: while it is made, no entry of any folder changes, and a copy that is never placed
-// leaves nothing behind. Placing it then gives the finished copy its name. Where the system
-// cannot hold an unnamed file in the folder, where an ordinary file at the name is cheaper to
-// write over when the time comes, or where making the copy failed, placing it copies then.
-class PreparedCopy {
-  public:
-    // Starts copying *source*, with its modification time and attributes, into an unnamed file
-    // of the folder of *destination*, on a thread of its own. Nothing fails here.
-    PreparedCopy(const std::string& source, const std::string& destination);
-    // Waits for the copy and discards it unless it was placed.
-    ~PreparedCopy();
-    PreparedCopy(const PreparedCopy&) = delete;
-    PreparedCopy& operator=(const PreparedCopy&) = delete;
-
-    // Puts the copy at the destination with the outcome and the failures of
-    // copy_file_with_times(source, destination) at this moment: a destination that copying
-    // could not write, or that is the source itself, is left to copy_file_with_times; one that
-    // it would write over, or replace as an entry, is replaced by the finished copy at once.
-    void place();
-
-  private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
-// Removes the mark that the file at *path* came from another computer (the Zone.Identifier
-// stream that a browser puts on a download and that copying carries along), so that Windows does
-// not warn each time it is started. A file without the mark, or on a file system without
-// alternate streams, is left as it is; nothing to do on other systems.
-void remove_download_mark(const std::string& path);
 
 // *path* made absolute with links resolved; a missing tail is kept as written.
 std::string resolve_path(const std::string& path);

@@ -1,3 +1,5 @@
+#include "system/files_win.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -41,83 +43,8 @@ std::optional<DWORD> target_attributes(const std::string& path) {
     return info.dwFileAttributes;
 }
 
-// What the system tells of one file: its kind, how many names it has and its identity.
-struct FileFacts {
-    DWORD attributes = 0;
-    DWORD links = 0;
-    DWORD volume = 0;
-    std::uint64_t index = 0;
-
-    bool same_file(const FileFacts& other) const {
-        return volume == other.volume && index == other.index;
-    }
-};
-
-// The facts of the entry at *full* itself (a link or junction is not followed), or, with
-// *follow*, of what it leads to; nothing when it cannot be reached.
-std::optional<FileFacts> file_facts(const std::wstring& full, bool follow) {
-    const DWORD flags =
-        FILE_FLAG_BACKUP_SEMANTICS | (follow ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
-    // Reading attributes only is allowed whatever sharing the file's other users asked for.
-    const UniqueHandle file(CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, flags, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || !GetFileInformationByHandle(file.get(), &info)) {
-        return std::nullopt;
-    }
-    return FileFacts{info.dwFileAttributes, info.nNumberOfLinks, info.dwVolumeSerialNumber,
-                     (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-}
-
-// Whether the entry shares its data with another name: a reparse point (symbolic link,
-// junction) or a file with several hard links. Writing to it must replace the entry instead.
-bool shares_data(const FileFacts& entry) {
-    return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-           ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && entry.links > 1);
-}
-
-// Removes the entry at *full* itself: a file, a link to a file, or an empty folder or a link to a
-// folder. False with the system's error set when that fails.
-bool remove_entry(const std::wstring& full, DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(full.c_str())
-                                                        : DeleteFileW(full.c_str());
-}
-
 bool is_folder(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// One entry of a folder listing.
-struct FolderEntry {
-    std::wstring name;
-    DWORD attributes;
-    std::uint64_t size;
-};
-
-// The entries of *folder* (given in extended form), without "." and ".."; nothing when the
-// folder cannot be listed.
-std::optional<std::vector<FolderEntry>> folder_entries(const std::wstring& folder) {
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::vector<FolderEntry> entries;
-    do {
-        const std::wstring_view name = found.cFileName;
-        if (name != L"." && name != L"..") {
-            entries.push_back({std::wstring(name), found.dwFileAttributes,
-                               (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow});
-        }
-    } while (FindNextFileW(search, &found));
-    const DWORD error = GetLastError();
-    FindClose(search);
-    if (error != ERROR_NO_MORE_FILES) {
-        return std::nullopt;
-    }
-    return entries;
 }
 
 // Creates *folder* (in extended form) and the missing folders above it; false with the system's
@@ -146,50 +73,55 @@ bool make_folder(const std::wstring& folder) {
     return false;
 }
 
-std::optional<std::uint64_t> size_below(const std::wstring& folder) {
-    const auto entries = folder_entries(folder);
-    if (!entries) {
+}  // namespace
+
+std::optional<FileFacts> file_facts(const std::wstring& full, bool follow) {
+    const DWORD flags =
+        FILE_FLAG_BACKUP_SEMANTICS | (follow ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
+    // Reading attributes only is allowed whatever sharing the file's other users asked for.
+    const UniqueHandle file(CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, flags, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) {
         return std::nullopt;
     }
-    std::uint64_t total = 0;
-    for (const FolderEntry& entry : *entries) {
-        if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            continue;  // a link: neither counted nor followed
-        }
-        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            const auto inner = size_below(folder + L"\\" + entry.name);
-            if (!inner) {
-                return std::nullopt;
-            }
-            total += *inner;
-        } else {
-            total += entry.size;
-        }
-    }
-    return total;
+    return FileFacts{info.dwFileAttributes, info.nNumberOfLinks, info.dwVolumeSerialNumber,
+                     (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-void remove_tree_at(const std::wstring& path) noexcept {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        DeleteFileW(path.c_str());  // for a link to a file, the link
-        return;
-    }
-    // A junction or a link to a folder is removed itself; what it leads to is never entered.
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        if (const auto entries = folder_entries(path)) {
-            for (const FolderEntry& entry : *entries) {
-                remove_tree_at(path + L"\\" + entry.name);
-            }
-        }
-    }
-    RemoveDirectoryW(path.c_str());
+bool shares_data(const FileFacts& entry) {
+    return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+           ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && entry.links > 1);
 }
 
-}  // namespace
+bool remove_entry(const std::wstring& full, DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(full.c_str())
+                                                        : DeleteFileW(full.c_str());
+}
+
+std::optional<std::vector<FolderEntry>> folder_entries(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            entries.push_back({std::wstring(name), found.dwFileAttributes,
+                               (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow});
+        }
+    } while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+        return std::nullopt;
+    }
+    return entries;
+}
 
 bool path_exists(const std::string& path) {
     // The entry itself, also a link that leads nowhere.
@@ -249,18 +181,6 @@ std::vector<std::string> list_directory(const std::string& folder) {
         }
     }
     return names;
-}
-
-std::optional<std::uint64_t> tree_size(const std::string& folder) {
-    return size_below(extended_path(folder));
-}
-
-void remove_tree_best_effort(const std::string& path) noexcept {
-    try {
-        remove_tree_at(extended_path(path));
-    } catch (const std::exception&) {
-        // Only building the path can throw (out of memory): nothing removed.
-    }
 }
 
 InputFile::InputFile(const std::string& path) : path_(path), handle_(0) {
@@ -361,67 +281,6 @@ void OutputFile::close() {
     handle_ = 0;
     if (!CloseHandle(file)) {
         throw_last_error("Cannot write " + path_);
-    }
-}
-
-void copy_file_with_times(const std::string& source, const std::string& destination) {
-    const std::wstring from = win32_path(source);
-    const std::wstring to = win32_path(destination);
-    if (const auto entry = file_facts(to, false)) {
-        const auto origin = file_facts(from, true);
-        const bool same_file = origin && origin->same_file(*entry);
-        if (shares_data(*entry)) {
-            // CopyFileW would write through the link, or into the data the source shares. A
-            // running program's other name cannot be removed; when it is the source itself, it
-            // holds the copy already.
-            if (!remove_entry(to, entry->attributes)) {
-                if (same_file) {
-                    return;
-                }
-                throw_last_error("Cannot copy " + source + " to " + destination);
-            }
-        } else if (same_file) {
-            return;  // the source leads to this very file: it holds the copy already
-        }
-    }
-    // CopyFileW keeps the modification time and the attributes and replaces the destination.
-    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
-        throw_last_error("Cannot copy " + source + " to " + destination);
-    }
-}
-
-// Here the copy is made when it is placed: CopyFileW copies as fast as anything this process
-// could do ahead of time.
-struct PreparedCopy::State {
-    std::string source;
-    std::string destination;
-};
-
-PreparedCopy::PreparedCopy(const std::string& source, const std::string& destination)
-    : state_(std::make_unique<State>()) {
-    state_->source = source;
-    state_->destination = destination;
-}
-
-PreparedCopy::~PreparedCopy() = default;
-
-void PreparedCopy::place() {
-    copy_file_with_times(state_->source, state_->destination);
-}
-
-void remove_download_mark(const std::string& path) {
-    const std::wstring stream = win32_path(path) + L":Zone.Identifier";
-    if (DeleteFileW(stream.c_str())) {
-        return;
-    }
-    switch (GetLastError()) {
-        case ERROR_FILE_NOT_FOUND:  // no mark
-        case ERROR_INVALID_NAME:    // a file system without alternate streams
-        case ERROR_INVALID_PARAMETER:
-        case ERROR_NOT_SUPPORTED:
-            return;
-        default:
-            throw_last_error("Cannot remove the download mark of " + path);
     }
 }
 

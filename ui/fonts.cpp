@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "install/locations.h"
+#include "install/carried_resources.h"
 
 namespace zv {
 namespace {
@@ -19,12 +19,12 @@ constexpr std::array<std::string_view, 6> WINDOW_FONT_FILES = {
 
 }  // namespace
 
-void load_private_fonts() {
+void load_private_fonts(const WindowResources& resources) {
     // Once per process; the registered fonts stay in memory for the process's whole life.
-    static const std::list<std::string> loaded = [] {
+    static const std::list<std::string> loaded = [&resources] {
         std::list<std::string> fonts;
         for (std::string_view name : WINDOW_FONT_FILES) {
-            if (std::optional<std::string> font = read_resource(name)) {
+            if (std::optional<std::string> font = resources.read(name)) {
                 fonts.push_back(std::move(*font));
                 register_private_font(fonts.back());
             }

@@ -47,19 +47,19 @@ std::vector<std::string> with_line_border(const DisplayScale& scale,
 
 }  // namespace
 
-Installer::Installer(ArchiveLocation payload)
+Installer::Installer(ArchiveLocation payload, const WindowResources& resources)
     : payload_(std::move(payload)),
       scale_(DisplayScale::from_toolkit_scaling(std::stod(tcl_.call({"tk", "scaling"})))),
       ui_thread_(EventTarget::current()),
       alive_(std::make_shared<bool>(true)),
       worker_active_(std::make_shared<std::atomic<bool>>(false)) {
     // The root window exists now; the fonts come before any other widget or font.
-    load_private_fonts();
+    load_private_fonts(resources);
     tcl_.call({"wm", "title", ".", PRODUCT_NAME});
     tcl_.call({"wm", "minsize", ".", scale_.text(760), scale_.text(500)});
     tcl_.call({"wm", "resizable", ".", "0", "0"});
     tcl_.call({".", "configure", "-background", ZORVIK_BG});
-    set_window_icon();
+    set_window_icon(resources);
     register_commands();
 
     tcl_.set_var(window_vars::FOLDER, default_install_dir());
@@ -68,7 +68,7 @@ Installer::Installer(ArchiveLocation payload)
     tcl_.set_var(window_vars::OPEN_AFTER, "1");
     tcl_.set_var(window_vars::STATUS, "Ready to install.");
     tcl_.set_var(window_vars::PROGRESS, 0.0);
-    build_ui();
+    build_ui(resources);
     bind_keys();
     place_on_screen();
     tcl_.call({"after", "250", "::zv::check_existing_install"});
@@ -158,8 +158,8 @@ void Installer::create_step_button(const std::string& path, StepButton kind, std
                               .command = std::move(command)});
 }
 
-void Installer::set_window_icon() {
-    const std::optional<std::string> icon = resource_file_for_tk(tcl_, LOGO_ICO_NAME);
+void Installer::set_window_icon(const WindowResources& resources) {
+    const std::optional<std::string> icon = resource_file_for_tk(tcl_, resources, LOGO_ICO_NAME);
     if (!icon) {
         return;
     }
@@ -170,11 +170,11 @@ void Installer::set_window_icon() {
     }
 }
 
-void Installer::build_ui() {
+void Installer::build_ui(const WindowResources& resources) {
     tcl_.call({"frame", widgets::WRAPPER, "-background", ZORVIK_BG});
     tcl_.call({"pack", widgets::WRAPPER, "-fill", "both", "-expand", "1", "-padx", scale_.text(18),
                "-pady", scale_.text(16)});
-    build_header();
+    build_header(resources);
     tcl_.call({"frame", widgets::BODY, "-background", ZORVIK_BG});
     tcl_.call(
         {"pack", widgets::BODY, "-fill", "both", "-expand", "1", "-pady", scale_.text(14, 10)});
@@ -183,7 +183,7 @@ void Installer::build_ui() {
     build_footer();
 }
 
-void Installer::build_header() {
+void Installer::build_header(const WindowResources& resources) {
     const std::string canvas = widgets::HEADER;
     tcl_.call(
         with_line_border(scale_, {"canvas", canvas, "-background", ZORVIK_PANEL, "-borderwidth",
@@ -191,7 +191,7 @@ void Installer::build_header() {
     tcl_.call({"pack", canvas, "-fill", "x"});
 
     bool logo_drawn = false;
-    if (const std::optional<std::string> logo = read_resource(LOGO_PNG_NAME)) {
+    if (const std::optional<std::string> logo = resources.read(LOGO_PNG_NAME)) {
         try {
             // Both images stay in the interpreter for the window's whole life. The drawn copy is
             // half the image's size at 96 DPI, and as much larger as the display's scale.

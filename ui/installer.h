@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "extract/archive_location.h"
+#include "install/carried_resources.h"
 #include "install/suite_processes.h"
 #include "ui/layout.h"
 #include "ui/tcl.h"
@@ -63,10 +64,11 @@ std::string folder_for_picked(const std::string& picked);
 
 class Installer {
   public:
-    // Creates the main window with everything in it and, 250 milliseconds later, checks the
-    // folder for an existing installation; Install installs from the archive at *payload*.
-    // Throws when the window system cannot be started.
-    explicit Installer(ArchiveLocation payload);
+    // Creates the main window with everything in it, drawn with the files of *resources* (its
+    // fonts, icon and logo), and, 250 milliseconds later, checks the folder for an existing
+    // installation; Install installs from the archive at *payload*. Throws when the window
+    // system cannot be started.
+    Installer(ArchiveLocation payload, const WindowResources& resources);
     ~Installer();
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
@@ -116,9 +118,9 @@ class Installer {
     void register_commands();
     void bind_keys();
     void place_on_screen();
-    void set_window_icon();
-    void build_ui();
-    void build_header();
+    void set_window_icon(const WindowResources& resources);
+    void build_ui(const WindowResources& resources);
+    void build_header(const WindowResources& resources);
     void build_left_panel();
     void build_right_panel();
     void build_footer();

@@ -1,8 +1,9 @@
 #include "ui/resource_files.h"
 
-#include "install/locations.h"
+#include "install/carried_resources.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "ui/tcl.h"
 
 namespace zv {
@@ -12,16 +13,18 @@ constexpr std::string_view CARRIED_MOUNT = "//zipfs:/zorvik-resources";
 
 }  // namespace
 
-std::optional<std::string> resource_file_for_tk(TclInterpreter& tcl, std::string_view name) {
-    const std::string_view carried = carried_assets();
-    if (carried.empty()) {
-        const std::string path = resource_path(name);
+std::optional<std::string> resource_file_for_tk(TclInterpreter& tcl,
+                                                const WindowResources& resources,
+                                                std::string_view name) {
+    if (!resources.is_carried()) {
+        const std::string path = join_path(resources.folder(), name);
         return path_exists(path) ? std::optional<std::string>(path) : std::nullopt;
     }
     static bool mounted = false;
     try {
         if (!mounted) {
-            tcl.call_with_bytes({"zipfs", "mountdata"}, carried, {std::string(CARRIED_MOUNT)});
+            tcl.call_with_bytes({"zipfs", "mountdata"}, resources.archive(),
+                                {std::string(CARRIED_MOUNT)});
             mounted = true;
         }
         const std::string path = std::string(CARRIED_MOUNT) + "/" + std::string(name);

@@ -9,8 +9,8 @@
 
 namespace zv {
 
-int run_window_mode(const ArchiveLocation& payload) {
-    Installer installer(payload);
+int run_window_mode(const ArchiveLocation& payload, const WindowResources& resources) {
+    Installer installer(payload, resources);
     run_tk_main_loop();
     if (installer.worker_running()) {
         // The window was closed during an installation, which abandons it. The worker may be

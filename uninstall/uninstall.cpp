@@ -6,6 +6,7 @@
 #include "system/environment.h"
 #include "system/error.h"
 #include "system/files.h"
+#include "system/folder_tree.h"
 #include "system/paths.h"
 
 namespace zv {

@@ -32,7 +32,6 @@ void WindowTest::SetUp() {
         fs::copy_file(std::string(ZV_RESOURCE_DIR) + "/" + std::string(name),
                       resources_ + "/" + std::string(name));
     }
-    set_resource_dir(resources_);
 }
 
 void WindowTest::TearDown() {
@@ -41,7 +40,6 @@ void WindowTest::TearDown() {
             << "the installation did not end";
         installer_.reset();
     }
-    set_resource_dir("");
 }
 
 void WindowTest::write_payload(const std::vector<ZipEntry>& entries) {
@@ -50,7 +48,8 @@ void WindowTest::write_payload(const std::vector<ZipEntry>& entries) {
 
 Installer& WindowTest::create_window() {
     installer_ =
-        std::make_unique<Installer>(ArchiveLocation{resources_ + "/" + std::string(ZIP_NAME)});
+        std::make_unique<Installer>(ArchiveLocation{resources_ + "/" + std::string(ZIP_NAME)},
+                                    WindowResources::in_folder(resources_));
     return *installer_;
 }
 

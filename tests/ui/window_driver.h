@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "install/carried_resources.h"
 #include "install/identity.h"
 #include "install/locations.h"
 #include "support/extraction_gate.h"
@@ -164,7 +165,8 @@ inline const std::string SIXTH_FILE = "indicators/Zorvik_Indicator_1.ex5";
 // Twelve files, the sixth one an indicator.
 std::vector<ZipEntry> twelve_file_payload();
 
-// Each test runs in a sandbox whose resources are its own: the logo, and a payload of its choice.
+// Each test runs in a sandbox whose resources are its own: the logo, and a payload of its choice;
+// the window is drawn with the files of that folder.
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override;

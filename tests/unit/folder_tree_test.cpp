@@ -1,5 +1,7 @@
 // Walking a folder tree: the size of what it holds, and its removal. Links inside are never
 // followed: not counted, and removed themselves.
+#include "system/folder_tree.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "support/sandbox.h"
-#include "system/files.h"
 
 namespace zv {
 namespace {

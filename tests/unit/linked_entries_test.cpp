@@ -10,6 +10,7 @@
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
 #include "system/environment.h"
+#include "system/file_copy.h"
 #include "system/files.h"
 
 namespace zv {

@@ -34,38 +34,12 @@ TEST(WellKnownFolders, UseTheVariablesOrFallBackUnderHome) {
     EXPECT_EQ(terminal_common_files_dir(), "MetaQuotes/Terminal/Common/Files");
 }
 
-TEST(ResourcePath, IsBesideTheProgramUnlessMovedAndNotTestedForExistence) {
+TEST(ResourcePath, IsBesideTheProgramAndNotTestedForExistence) {
     const std::string beside = resource_path("no-such-resource.bin");
     EXPECT_EQ(fs::path(beside).filename(), "no-such-resource.bin");
     EXPECT_TRUE(fs::path(beside).is_absolute());
-    set_resource_dir("/resources/data");
-    EXPECT_EQ(resource_path("zorvik_velnor_payload.zip"),
-              "/resources/data/zorvik_velnor_payload.zip");
-    // Carried files do not move the resource folder: the payload's place is decided elsewhere.
-    set_carried_resources("archive", {});
-    EXPECT_EQ(resource_path("zorvik_velnor_payload.zip"),
-              fs::path(beside).parent_path() / "zorvik_velnor_payload.zip");
-    set_resource_dir("");
-    EXPECT_EQ(resource_path("no-such-resource.bin"), beside);
-    EXPECT_EQ(fs::path(resource_path("zorvik_velnor_payload.zip")).parent_path(),
-              fs::path(beside).parent_path());
-}
-
-TEST(ReadResource, TakesTheCarriedFilesOrElseTheFilesInTheResourceFolder) {
-    Sandbox sandbox;
-    write_file(sandbox.path("resources/logo.png"), "png on disk");
-    set_resource_dir(sandbox.path("resources"));
-    EXPECT_EQ(read_resource("logo.png"), "png on disk");
-    EXPECT_EQ(read_resource("missing.ttf"), std::nullopt);
-    EXPECT_EQ(carried_assets(), "");
-
-    // Once the installer's carried files are its resources, nothing on disk is read.
-    set_carried_resources("the archive", {{"font.ttf", "carried font"}});
-    EXPECT_EQ(read_resource("font.ttf"), "carried font");
-    EXPECT_EQ(read_resource("logo.png"), std::nullopt);
-    EXPECT_EQ(carried_assets(), "the archive");
-    set_resource_dir("");
-    EXPECT_EQ(carried_assets(), "");
+    EXPECT_EQ(fs::path(beside).parent_path(), fs::canonical("/proc/self/exe").parent_path());
+    EXPECT_EQ(fs::path(beside).parent_path(), fs::path(resource_dir()));
 }
 
 TEST(ExistingInstall, AnyOneMarkerCounts) {

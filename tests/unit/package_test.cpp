@@ -245,8 +245,7 @@ TEST_F(PackagedFile, PlainArchivesAndProgramsCarryNoPackage) {
 TEST_F(PackagedFile, ThePayloadIsUnpackedFromInsideTheInstaller) {
     const std::string installer = file("installer", pack(pe_image(0x20B)));
     const std::string target = sandbox_.path("target");
-    const ArchiveLocation payload = use_carried_resources(installer);
-    set_resource_dir("");
+    const ArchiveLocation payload = use_carried_resources(installer).payload;
     EXPECT_EQ(payload.file, installer);
     extract_payload(payload, target);
     EXPECT_EQ(read_file(target + "/apps/Zorvik Quor.exe"), "quor program");
@@ -293,9 +292,7 @@ TEST_F(PackagedFile, EveryDamageIsReportedAsADamagedInstaller) {
         } catch (const InstallerError& failure) {
             EXPECT_STREQ(failure.what(), "The installer is damaged; download it again.") << what;
         }
-        EXPECT_EQ(carried_assets(), "") << what;
     }
-    set_resource_dir("");
 }
 
 // Large carried data is summed in two halves at once: damage on either side of the middle, or a
@@ -332,18 +329,37 @@ TEST_F(PackagedFile, CarriedResourcesAreReadIntoMemoryAndFoundByName) {
     const std::string installer = file("installer", pack(pe_image(0x20B)));
     const auto before = fs::directory_iterator(sandbox_.path(""));
     const std::size_t entries_before = std::distance(before, fs::directory_iterator());
-    const ArchiveLocation payload = use_carried_resources(installer);
-    EXPECT_EQ(payload.file, installer);
-    EXPECT_EQ(payload.span, find_package(installer)->payload);
-    EXPECT_EQ(read_resource(LOGO_PNG_NAME), "png bytes");
-    EXPECT_EQ(read_resource("Inter-Variable.ttf"), std::string(5000, 'f'));
-    EXPECT_EQ(read_resource("Orbitron-VariableFont_wght.ttf"), std::nullopt);
-    EXPECT_EQ(read_archive_in_memory(carried_assets()).size(), 2u);
+    const CarriedResources carried = use_carried_resources(installer);
+    EXPECT_EQ(carried.payload.file, installer);
+    EXPECT_EQ(carried.payload.span, find_package(installer)->payload);
+    const WindowResources& window = carried.window;
+    EXPECT_TRUE(window.is_carried());
+    EXPECT_EQ(window.read(LOGO_PNG_NAME), "png bytes");
+    EXPECT_EQ(window.read("Inter-Variable.ttf"), std::string(5000, 'f'));
+    EXPECT_EQ(window.read("Orbitron-VariableFont_wght.ttf"), std::nullopt);
+    EXPECT_EQ(read_archive_in_memory(window.archive()).size(), 2u);
     // Nothing was written.
     EXPECT_EQ(std::distance(fs::directory_iterator(sandbox_.path("")), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(entries_before));
-    set_resource_dir("");
-    EXPECT_EQ(carried_assets(), "");
+}
+
+// The window's files come from their folder, or, once carried, from memory alone: a file in the
+// folder is no longer found.
+TEST(WindowResources, AreTheCarriedFilesOrElseTheFilesInTheirFolder) {
+    Sandbox sandbox;
+    write_file(sandbox.path("resources/logo.png"), "png on disk");
+    const WindowResources beside = WindowResources::in_folder(sandbox.path("resources"));
+    EXPECT_FALSE(beside.is_carried());
+    EXPECT_EQ(beside.read("logo.png"), "png on disk");
+    EXPECT_EQ(beside.read("missing.ttf"), std::nullopt);
+    EXPECT_EQ(beside.archive(), "");
+
+    const WindowResources carried =
+        WindowResources::carried("the archive", {{"font.ttf", "carried font"}});
+    EXPECT_TRUE(carried.is_carried());
+    EXPECT_EQ(carried.read("font.ttf"), "carried font");
+    EXPECT_EQ(carried.read("logo.png"), std::nullopt);
+    EXPECT_EQ(carried.archive(), "the archive");
 }
 
 // Window files are optional: packed without any, the installer carries an empty assets archive,
@@ -354,13 +370,13 @@ TEST_F(PackagedFile, APackageWithoutResourcesCarriesNoneAndStillInstalls) {
         make_package_program(), {"--program", sandbox_.path("program"), "--payload",
                                  sandbox_.path("payload.zip"), "--output", sandbox_.path("out")});
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    const ArchiveLocation payload = use_carried_resources(sandbox_.path("out"));
+    const CarriedResources carried = use_carried_resources(sandbox_.path("out"));
+    const ArchiveLocation& payload = carried.payload;
     ASSERT_TRUE(payload.span);
     EXPECT_EQ(read_file(sandbox_.path("out")).substr(payload.span->offset, payload.span->size),
               read_file(sandbox_.path("payload.zip")));
-    EXPECT_EQ(read_resource(LOGO_PNG_NAME), std::nullopt);
-    EXPECT_EQ(read_archive_in_memory(carried_assets()).size(), 0u);
-    set_resource_dir("");
+    EXPECT_EQ(carried.window.read(LOGO_PNG_NAME), std::nullopt);
+    EXPECT_EQ(read_archive_in_memory(carried.window.archive()).size(), 0u);
 }
 
 TEST_F(PackagedFile, ThePackerRefusesWhatWouldMakeABrokenInstaller) {

@@ -19,7 +19,7 @@
 #include <system_error>
 
 #include "support/sandbox.h"
-#include "system/files.h"
+#include "system/file_copy.h"
 
 extern char** environ;
 

@@ -9,6 +9,7 @@
 #include "install/payload.h"
 #include "support/sandbox.h"
 #include "support/zip_builder.h"
+#include "system/file_copy.h"
 #include "system/files.h"
 
 namespace zv {

@@ -7,6 +7,8 @@
 
 #include "scratch.h"
 #include "system/error.h"
+#include "system/file_copy.h"
+#include "system/folder_tree.h"
 #include "system/volume.h"
 #include "system/windows_support.h"
 

@@ -10,6 +10,7 @@
 #include "scratch.h"
 #include "system/environment.h"
 #include "system/files.h"
+#include "system/folder_tree.h"
 #include "system/windows_support.h"
 
 namespace zv::wintest {
