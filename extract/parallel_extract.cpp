@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -26,30 +27,40 @@ class ParallelExtraction {
     ParallelExtraction(const ExtractionPlan& plan, unsigned workers)
         : plan_(plan),
           members_(plan.members),
-          runs_(make_runs()),
           workers_(workers),
+          runs_(make_runs()),
           unpackers_(std::max(workers, 1u)),
-          placed_(runs_.size(), 0) {
+          placed_(runs_.size()) {
         // Worker 0 reads the plan's own view of the archive; the others open their own.
         views_.resize(workers);
     }
 
     void run(const MemberPlaced& placed) {
-        std::size_t reported = 0;  // runs reported whole
+        // The next member to report: members are reported in archive order as soon as they are
+        // in place, also from within a run that is still going on.
+        std::size_t next = 0;
+        const auto report_until = [&](std::size_t end) {
+            for (; next < end; ++next) {
+                placed(next);
+            }
+        };
         bool reporting_failed = false;
+        const auto reporting = [&](const auto& report) {
+            try {
+                report();
+            } catch (...) {
+                reporting_failed = true;
+                throw;
+            }
+        };
         try {
             run_jobs(
                 runs_.size(), workers_, [this](const Job& job) { unpack_run(job); },
+                [&](std::size_t run) { reporting([&] { report_until(runs_[run].second); }); },
+                [this](unsigned worker) { open_view(worker); },
                 [&](std::size_t run) {
-                    try {
-                        report(run, runs_[run].second, placed);
-                    } catch (...) {
-                        reporting_failed = true;
-                        throw;
-                    }
-                    reported = run + 1;
-                },
-                [this](unsigned worker) { open_view(worker); });
+                    reporting([&] { report_until(runs_[run].first + placed_[run]); });
+                });
         } catch (...) {
             // A view that was not the planned archive fails the whole, however late it was found.
             {
@@ -60,8 +71,14 @@ class ParallelExtraction {
             }
             // The members that the failed run placed before its failure count, as they would in
             // one pass through the archive.
-            if (!reporting_failed && reported < runs_.size()) {
-                report(reported, runs_[reported].first + placed_[reported], placed);
+            if (!reporting_failed) {
+                const auto failed = std::upper_bound(
+                    runs_.begin(), runs_.end(), next,
+                    [](std::size_t index, const Run& run) { return index < run.first; });
+                if (failed != runs_.begin()) {
+                    const std::size_t run = static_cast<std::size_t>(failed - runs_.begin()) - 1;
+                    report_until(runs_[run].first + placed_[run]);
+                }
             }
             throw;
         }
@@ -78,13 +95,14 @@ class ParallelExtraction {
         return members_[index].action == MemberAction::write ? members_[index].member.size : 0;
     }
 
-    // The members in runs, in archive order.
+    // The members in runs, in archive order; one member a run where the calling thread unpacks
+    // them all itself, so that each is reported as soon as it is in place.
     std::vector<Run> make_runs() const {
         std::vector<Run> runs;
         for (std::size_t next = 0; next < members_.size();) {
             const std::size_t first = next;
             std::uint64_t bytes = bytes_to_write(next++);
-            if (bytes < SMALL_MEMBER) {
+            if (bytes < SMALL_MEMBER && workers_ > 1) {
                 while (next < members_.size() && next - first < RUN_MEMBERS &&
                        bytes_to_write(next) < SMALL_MEMBER &&
                        bytes + bytes_to_write(next) <= RUN_BYTES) {
@@ -125,13 +143,6 @@ class ParallelExtraction {
         }
     }
 
-    // Reports the members of run *run* up to *end*.
-    void report(std::size_t run, std::size_t end, const MemberPlaced& placed) const {
-        for (std::size_t index = runs_[run].first; index < end; ++index) {
-            placed(index);
-        }
-    }
-
     // Unpacks one run, counting the members placed; once a member before the run has failed, the
     // rest of it is not started.
     void unpack_run(const Job& job) {
@@ -146,11 +157,12 @@ class ParallelExtraction {
 
     const ExtractionPlan& plan_;
     const std::vector<PlannedMember>& members_;
-    const std::vector<Run> runs_;
     const unsigned workers_;
+    const std::vector<Run> runs_;
     std::vector<Unpacker> unpackers_;  // each worker's own
     std::vector<Archive> views_;       // each worker's own, opened by that worker
-    std::vector<std::size_t> placed_;  // members placed of each run, by the run's worker
+    // Members placed of each run, counted by the run's worker.
+    std::vector<std::atomic<std::size_t>> placed_;
     std::mutex mutex_;
     std::exception_ptr payload_failure_;  // a view of the archive that is not the planned one
 };

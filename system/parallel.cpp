@@ -49,10 +49,21 @@ class JobRun {
 
     // Waits for job *index* to end, or for a worker that could not be made ready; the failure of
     // either, if any.
-    std::exception_ptr wait_for(std::size_t index) {
+    // Without *waiting*, it sleeps until then; with it, it calls *waiting* whenever
+    // JOB_WAIT_INTERVAL has passed without.
+    std::exception_ptr wait_for(std::size_t index, const JobWaiting& waiting) {
+        const auto ended = [&] { return outcomes_[index].finished.load() || start_failure_; };
         std::unique_lock<std::mutex> lock(mutex_);
         awaited_ = index;
-        ended_.wait(lock, [&] { return outcomes_[index].finished.load() || start_failure_; });
+        if (!waiting) {
+            ended_.wait(lock, ended);
+        } else {
+            while (!ended_.wait_for(lock, JOB_WAIT_INTERVAL, ended)) {
+                lock.unlock();
+                waiting(index);
+                lock.lock();
+            }
+        }
         return start_failure_ ? start_failure_ : outcomes_[index].failure;
     }
 
@@ -188,7 +199,7 @@ void run_in_order(std::size_t count, const JobBody& body, const JobDone& done,
 }  // namespace
 
 void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const JobDone& done,
-              const WorkerStart& start) {
+              const WorkerStart& start, const JobWaiting& waiting) {
     if (workers <= 1) {
         run_in_order(count, body, done, start);
         return;
@@ -212,7 +223,7 @@ void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const Jo
     }
     try {
         for (std::size_t index = 0; index < count; ++index) {
-            if (const std::exception_ptr failure = run.wait_for(index)) {
+            if (const std::exception_ptr failure = run.wait_for(index, waiting)) {
                 std::rethrow_exception(failure);
             }
             done(index);

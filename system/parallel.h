@@ -3,6 +3,7 @@
 // over threads goes through here, and the number of threads is decided here.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -26,6 +27,10 @@ using JobBody = std::function<void(const Job& job)>;
 // Called on the calling thread, in the order of the jobs' numbers, once a job and every job
 // before it have ended without failure.
 using JobDone = std::function<void(std::size_t index)>;
+// Called on the calling thread about every JOB_WAIT_INTERVAL while it waits for job *index* to end:
+// what a long job has done so far can be reported from within it.
+using JobWaiting = std::function<void(std::size_t index)>;
+inline constexpr auto JOB_WAIT_INTERVAL = std::chrono::milliseconds(20);
 // Called on each worker's thread before it takes a job, with the worker's number: what a worker
 // needs for every job it may take (its own view of a file, say).
 using WorkerStart = std::function<void(unsigned worker)>;
@@ -38,8 +43,8 @@ using WorkerStart = std::function<void(unsigned worker)>;
 // of the workers. A thread that cannot be started leaves its share to the others; with *workers*
 // of 1 or less, or no thread to be had, the calling thread runs every job in order itself. A
 // failure of *start* stops the whole run: no further job starts, and once the threads have ended
-// it is thrown, ahead of any failure of a job.
+// it is thrown, ahead of any failure of a job. *waiting* is called only where *done* is given.
 void run_jobs(std::size_t count, unsigned workers, const JobBody& body, const JobDone& done = {},
-              const WorkerStart& start = {});
+              const WorkerStart& start = {}, const JobWaiting& waiting = {});
 
 }  // namespace zv
