@@ -6,7 +6,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "install/identity.h"
@@ -236,6 +238,38 @@ TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
     self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
     self.call({"update"});
     EXPECT_EQ(first.wait_for_exit(WAIT_BOUND), 0);
+}
+
+// Tk renames an application in two steps: the display's list of applications first, the
+// application's own window after. An application that lists the names in between (a second
+// start does, and so does this test while it looks for the window) takes the new name for one
+// left behind and strikes it out. Here the installer stands still for a second after each change
+// of that list, as on a busy machine: its window is still found under its name, and a second
+// start still reaches it.
+TEST(WindowProgram, TheWindowKeepsItsNameWhenTheNamesAreListedAsItTakesIt) {
+    Sandbox sandbox;
+    std::optional<StartedProgram> first;
+    {
+        // The sanitizers' runtime would refuse to start after the library loaded first.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const ScopedEnv asan_options(
+            "ASAN_OPTIONS",
+            (options != nullptr && *options != '\0' ? std::string(options) + ":" : std::string()) +
+                "verify_asan_link_order=0");
+        const ScopedEnv preload("LD_PRELOAD", std::string(ZV_SLOW_UNGRAB));
+        first.emplace(installer_program(), sandbox.path("first-errors.txt"));
+    }
+    Observer self;
+    const std::string app = find_installer_app(self);
+    ASSERT_FALSE(app.empty()) << "the installer window cannot be found";
+
+    StartedProgram second(installer_program(), sandbox.path("second-errors.txt"));
+    EXPECT_EQ(second.wait_for_exit(WAIT_BOUND), 0);
+    EXPECT_EQ(read_file(sandbox.path("second-errors.txt")), "");
+
+    self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
+    self.call({"update"});
+    EXPECT_EQ(first->wait_for_exit(WAIT_BOUND), 0);
 }
 
 // A box or folder chooser of the running window holds the application's input: a second start
