@@ -58,7 +58,7 @@ void KeysForText::map_keys(const std::string& utf8_text) {
     if (map == nullptr) {
         throw std::runtime_error("cannot read the X server's keyboard map");
     }
-    std::vector<unsigned char> spare;  // keys without any keysym, from the top
+    std::vector<unsigned char> spare;  // keys without any keysym, the lowest last
     for (int code = last; code >= first; --code) {
         bool empty = true;
         for (int level = 0; level < width; ++level) {
@@ -85,7 +85,7 @@ void KeysForText::map_keys(const std::string& utf8_text) {
         XConvertCase(keysym, &lower, &upper);
         KeySym levels[2] = {lower, lower != upper ? upper : NoSymbol};
         XChangeKeyboardMapping(display, spare.back(), 2, levels, 1);
-        keycodes_.push_back(spare.back());
+        mapped_.push_back(spare.back());
         spare.pop_back();
         placed.insert(lower);
         placed.insert(upper);
@@ -99,7 +99,7 @@ KeysForText::~KeysForText() {
 
 void KeysForText::give_back() {
     auto* display = static_cast<Display*>(display_);
-    for (unsigned char code : keycodes_) {
+    for (unsigned char code : mapped_) {
         KeySym none = NoSymbol;
         XChangeKeyboardMapping(display, code, 1, &none, 1);
     }
