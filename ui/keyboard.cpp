@@ -32,8 +32,15 @@ void Installer::bind_keys() {
         }
     }
     tcl_.call({"bind", ".", "<Escape>", "::zv::press_escape"});
-    // Another start of the installer finds this window by its application name.
-    tcl_.call({"tk", "appname", running_window_name(current_process_id())});
+    // Another start of the installer finds this window by its application name. Given twice: as
+    // Tk renames an application, the display's list of applications holds the new name a moment
+    // before the application's own window says that it carries it, and another application that
+    // lists the names in that moment (a second start looking for this window does) takes the new
+    // name for one left behind by an application that has ended, and strikes it out for good.
+    // When it is given again, the application's window carries it already.
+    const std::string name = running_window_name(current_process_id());
+    tcl_.call({"tk", "appname", name});
+    tcl_.call({"tk", "appname", name});
 }
 
 void Installer::press_enter(const std::string& widget) {

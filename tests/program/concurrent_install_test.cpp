@@ -8,14 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "install/identity.h"
 #include "install/uninstall_entry.h"
+#include "support/eventually.h"
 #include "support/sandbox.h"
 #include "support/uninstall_entry.h"
 #include "system/registry.h"
@@ -104,15 +103,10 @@ TEST(ConcurrentInstalls, TakeTurnsWithTheRegistryStoreAndLeaveItWhole) {
     const std::string second = sandbox.path("second with a longer name/Zorvik Velnor");
     const pid_t a = start_installer({"--smoke-install", first}, sandbox.path("first"));
     const pid_t b = start_installer({"--smoke-install", second}, sandbox.path("second"));
-    bool both_waiting = false;
-    for (int i = 0; i < 1200 && !both_waiting; ++i) {
+    EXPECT_TRUE(eventually([&] {
         const std::set<pid_t> waiting = waiting_for_lock(lock_info.st_ino);
-        both_waiting = waiting.count(a) == 1 && waiting.count(b) == 1;
-        if (!both_waiting) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    EXPECT_TRUE(both_waiting);
+        return waiting.count(a) == 1 && waiting.count(b) == 1;
+    }));
     EXPECT_EQ(read_file(store), before);
     ::close(lock);
 

@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <fstream>
+#include <sstream>
 
 #include "support/eventually.h"
 #include "support/sandbox.h"
@@ -146,6 +146,30 @@ pid_t removal_script_process() {
     return 0;
 }
 
+// The `sleep` that *script* waits in between two of its attempts, or 0 while it makes one.
+pid_t pause_of(pid_t script) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat_file(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(stat_file, stat)) {
+            continue;  // not a process, or one that has gone
+        }
+        // "<pid> (<name>) <state> <parent> ..."
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.find(" (sleep) ") == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == script) {
+            return static_cast<pid_t>(std::stol(stat));
+        }
+    }
+    return 0;
+}
+
 // A file system mounted on a folder inside the installation is neither entered nor removed: a
 // second mount of a folder of the same file system (whose files have the device of the folder
 // around them) and a file system of its own. The mounted folder stays, with the folders above it.
@@ -201,7 +225,14 @@ TEST_F(SmokeInstalled, DeferredRemovalNeverCrossesIntoAMountedFileSystem) {
     }));
     const pid_t script = removal_script_process();
     ASSERT_NE(script, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // one more attempt
+    // One more attempt: the script pauses after each, so one has been made between the pause
+    // seen now and the next one.
+    pid_t pause = 0;
+    ASSERT_TRUE(eventually([&] { return (pause = pause_of(script)) != 0; }));
+    ASSERT_TRUE(eventually([&] {
+        const pid_t next = pause_of(script);
+        return next != 0 && next != pause;
+    }));
     EXPECT_EQ(read_file(sandbox_.path("volume/data.txt")), "user data");
     EXPECT_TRUE(fs::is_directory(mount_point));
 

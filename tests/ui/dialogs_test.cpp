@@ -131,7 +131,7 @@ TEST_F(Questions, ADialogWiderThanTheWindowAtTheScreensLeftEdgeStartsAtZero) {
     TclInterpreter& t = tcl();
     // The window opens centred; the user has moved it to the screen's left edge.
     t.call({"wm", "geometry", ".", "+0+0"});
-    ASSERT_TRUE(pump_until([&] { return number(t, {"winfo", "rootx", "."}) == 0; }, 5s));
+    ASSERT_TRUE(pump_until([&] { return number(t, {"winfo", "rootx", "."}) == 0; }));
     DialogAnswerer answerer(t);
     std::pair<int, int> placed{-1, -1};
     int width = 0;

@@ -2,10 +2,13 @@
 // worker, progress and status, the success and failure boxes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "install/identity.h"
 #include "ui/window_driver.h"
@@ -21,6 +24,35 @@ void place_runnable_installation(const std::string& folder) {
     const std::string kelvane = folder + "/apps/Zorvik Kelvane.exe";
     write_file(kelvane, KELVANE_SCRIPT);
     fs::permissions(kelvane, fs::perms::owner_all);
+}
+
+// The processes that this process has started from the member application's program, running or
+// ended (nothing here collects them, so an ended one stays listed with its name).
+std::set<pid_t> started_member_applications() {
+    // A process is named after the file it was started from, cut to 15 bytes.
+    const std::string name = fs::path(std::string(KELVANE_EXE)).filename().string().substr(0, 15);
+    const std::string own = std::to_string(::getpid());
+    std::set<pid_t> started;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat_file(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(stat_file, stat)) {
+            continue;  // not a process, or one that has gone
+        }
+        // "<pid> (<name>) <state> <parent> ..."
+        const std::size_t open = stat.find('(');
+        const std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) {
+            continue;
+        }
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (stat.substr(open + 1, close - open - 1) == name && parent == own) {
+            started.insert(static_cast<pid_t>(std::stol(stat.substr(0, open))));
+        }
+    }
+    return started;
 }
 
 constexpr const char* TITLE_BAR = "title bar";
@@ -89,13 +121,14 @@ TEST_F(InstallFlow, InstallsTwelveFilesIntoATypedFolderShowingTheProgressOnTheWa
     const std::string target = sandbox_.path("a [exit] $b \"c\" {d");
     ExtractionGate gate(target + "/" + SIXTH_FILE);
     open();
-    pump_for(400ms);  // the check at start finds no installation in the default folder
+    // The check at start finds no installation in the default folder.
+    ASSERT_TRUE(pump_until([&] { return !check_at_start_due(); }));
     type_folder(target);
 
     tcl().call({widgets::INSTALL, "invoke"});
     // The worker now waits at the sixth file: the window shows it in the middle of the work.
     ASSERT_TRUE(wait_for_status("Installing files... 5/12"));
-    pump_for(100ms);
+    handle_pending(tcl());
     EXPECT_TRUE(shown(widgets::PROGRESS_BAR));
     EXPECT_FALSE(shown(widgets::IDLE_DIVIDER));
     EXPECT_EQ(option(widgets::INSTALL, "-state"), "disabled");
@@ -153,6 +186,7 @@ TEST_P(OpenAfter, StartsTheMemberApplicationAsTheFlagStandsAtCompletion) {
     const std::string typed = sandbox_.path("Typed/Zorvik Velnor");
     place_runnable_installation(typed);
     ExtractionGate gate(typed + "/" + SIXTH_FILE);
+    const std::set<pid_t> started_before = started_member_applications();
     // The default folder holds an installation: the question comes once the window is up.
     open(widgets::DIALOG_PRIMARY);
     ASSERT_TRUE(wait_for_status("Ready to repair or overwrite."));
@@ -176,12 +210,19 @@ TEST_P(OpenAfter, StartsTheMemberApplicationAsTheFlagStandsAtCompletion) {
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].message, "Zorvik Velnor has been installed successfully.");
 
+    // The window closes once the application has been started, or not: it stands in the list of
+    // processes from then on, and its note comes a moment later.
+    std::set<pid_t> started = started_member_applications();
+    for (pid_t before : started_before) {
+        started.erase(before);
+    }
     const std::string note = typed + "/apps/started.txt";
     if (GetParam().untick_during_install) {
-        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(started.empty());
         EXPECT_FALSE(exists(note));
     } else {
-        EXPECT_TRUE(pump_until([&] { return exists(note) && !read_file(note).empty(); }, 10s));
+        EXPECT_EQ(started.size(), 1u);
+        EXPECT_TRUE(pump_until([&] { return exists(note) && !read_file(note).empty(); }));
     }
 }
 
@@ -195,11 +236,10 @@ INSTANTIATE_TEST_SUITE_P(Flag, OpenAfter,
 // made, even while the success box is still open.
 TEST_F(InstallFlow, AnInstallationPressedAtOnceIsNotTakenForAnExistingOneAfterwards) {
     write_payload(twelve_file_payload());
-    const auto opened = std::chrono::steady_clock::now();
     open();
-    // The success box stays open until the check at start is long due.
-    answerer_->on(MESSAGE_BOX, [this, opened] {
-        if (std::chrono::steady_clock::now() - opened > 600ms) {
+    // The success box stays open until the check at start has run.
+    answerer_->on(MESSAGE_BOX, [this] {
+        if (!check_at_start_due()) {
             boxes_.push_back(answer_message_box(tcl()));
         }
     });
@@ -214,7 +254,7 @@ TEST_F(InstallFlow, AMissingPayloadEndsInTheErrorBoxBeforeAnyProgress) {
     open();
     tcl().call({widgets::INSTALL, "invoke"});
     ASSERT_TRUE(pump_until([&] { return !boxes_.empty() && !installer_->worker_running(); }));
-    pump_for(50ms);
+    handle_pending(tcl());
 
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].title, "Zorvik Velnor");
@@ -241,7 +281,7 @@ TEST_F(InstallFlow, AFailureAfterProgressKeepsTheBarAtZeroAndInstallCanBePressed
         tcl().call({widgets::INSTALL, "invoke"});
         ASSERT_TRUE(
             pump_until([&] { return boxes_.size() == attempt && !installer_->worker_running(); }));
-        pump_for(50ms);
+        handle_pending(tcl());
         EXPECT_EQ(boxes_.back().message.rfind("Install failed:\n", 0), 0u) << boxes_.back().message;
         EXPECT_GT(boxes_.back().message.size(), std::string("Install failed:\n").size());
         EXPECT_EQ(status(), "Installation failed.");
@@ -261,7 +301,7 @@ TEST_F(InstallFlow, DecliningTheQuestionAtStartClosesTheInstaller) {
     for (const char* answer : {widgets::DIALOG_CANCEL, TITLE_BAR}) {
         questions_.clear();
         open(answer);
-        EXPECT_TRUE(pump_until([&] { return !installer_->window_open(); }, 5s)) << answer;
+        EXPECT_TRUE(pump_until([&] { return !installer_->window_open(); })) << answer;
         EXPECT_EQ(questions_.size(), 1u);
         EXPECT_FALSE(installer_->worker_running());
         installer_.reset();

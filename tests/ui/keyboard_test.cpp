@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "install/identity.h"
+#include "support/keyboard_map.h"
 #include "ui/theme.h"
 #include "ui/window_driver.h"
 
@@ -31,12 +32,12 @@ class Keyboard : public WindowTest {
     std::string focused() { return tcl().call({"focus"}); }
 
     // Presses *key* ("Tab", "Shift-Tab", "Return", "KP_Enter", "Escape") on the keyboard: the
-    // event goes to the widget that has the focus.
+    // event goes to the widget that has the focus, and what it sets in motion is handled.
     void press(const std::string& key) {
         const std::string target = focused();
         ASSERT_FALSE(target.empty()) << "nothing has the keyboard";
         tcl().call({"event", "generate", target, "<" + key + ">"});
-        pump_for(20ms);
+        handle_pending(tcl());
     }
 
     // Moves the keyboard to *widget* by pressing Tab until it gets there.
@@ -131,13 +132,11 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonAndInstallFromTheFolderFieldOrAChec
         open();
         tab_to(c.focus);
         press(c.key);
-        pump_until(
-            [&] {
-                return !installer_->window_open() ||
-                       (!boxes_.empty() && !installer_->worker_running()) || choosers_ > 0;
-            },
-            5s);
-        pump_for(50ms);
+        pump_until([&] {
+            return !installer_->window_open() ||
+                   (!boxes_.empty() && !installer_->worker_running()) || choosers_ > 0;
+        });
+        handle_pending(tcl());
         EXPECT_EQ(!installer_->window_open(), c.closes);
         EXPECT_EQ(choosers_, c.chooses ? 1 : 0);
         ASSERT_EQ(boxes_.size(), c.installs ? 1u : 0u);
@@ -158,7 +157,7 @@ TEST_F(Keyboard, EscapeCancelsButNeverAbandonsARunningInstallation) {
         open();
         tab_to(where);
         press("Escape");
-        EXPECT_TRUE(pump_until([&] { return !installer_->window_open(); }, 5s));
+        EXPECT_TRUE(pump_until([&] { return !installer_->window_open(); }));
         installer_.reset();
     }
 
@@ -174,7 +173,6 @@ TEST_F(Keyboard, EscapeCancelsButNeverAbandonsARunningInstallation) {
         tcl().call({"focus", "-force", where});
         press("Escape");
     }
-    pump_for(100ms);
     EXPECT_TRUE(installer_->window_open());
     EXPECT_TRUE(installer_->worker_running());
     gate.release();
@@ -185,28 +183,29 @@ TEST_F(Keyboard, EscapeCancelsButNeverAbandonsARunningInstallation) {
 }
 
 // Text typed on the X server's keyboard (xdotool through XTEST, no input method: a character that
-// no key of the keyboard map gives is typed on a spare key mapped to its keysym for that press)
-// arrives in the folder field as typed, in any script.
+// no key of the keyboard map gives is on a spare key mapped to its keysym, as a keyboard layout of
+// its script would give it) arrives in the folder field as typed, in any script.
 TEST_F(Keyboard, AFolderTypedInAnyScriptArrivesInTheFieldAsTyped) {
     open();
     tab_to(widgets::FOLDER_ENTRY);
     const std::string typed = sandbox_.path("Мои программы/Zörvik Velnör 测试");
-    // The keys are typed while the window handles its events, so that each is read while the key
-    // map still gives its character. Control-/ selects the field's text, BackSpace deletes it.
+    const KeysForText keys(typed);
+    // The keys are typed while the window handles its events. Control-/ selects the field's
+    // text, BackSpace deletes it.
     RunResult run;
     std::atomic<bool> typed_all = false;
     std::thread keyboard([&] {
         run = run_program("/usr/bin/xdotool", {"key", "ctrl+slash", "BackSpace"});
         if (run.exit_status == 0) {
-            run = run_program("/usr/bin/xdotool", {"type", "--delay", "60", typed});
+            run = run_program("/usr/bin/xdotool", {"type", typed});
         }
         typed_all = true;
     });
-    pump_until([&] { return typed_all.load(); }, 60s);
+    pump_until([&] { return typed_all.load(); });
     keyboard.join();
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    pump_for(200ms);
-    EXPECT_EQ(tcl().get_var(window_vars::FOLDER), typed);
+    EXPECT_TRUE(pump_until([&] { return tcl().get_var(window_vars::FOLDER) == typed; }))
+        << tcl().get_var(window_vars::FOLDER);
 }
 
 TEST_F(Keyboard, AQuestionTakesEnterOnItsFocusedButtonAndEscapeAsCancel) {
@@ -227,7 +226,7 @@ TEST_F(Keyboard, AQuestionTakesEnterOnItsFocusedButtonAndEscapeAsCancel) {
         answerer_->on(widgets::DIALOG, [&] {
             answerer_->forget(widgets::DIALOG);
             // The keyboard moves into the question as soon as the window system has shown it.
-            pump_until([&] { return focused().rfind(widgets::DIALOG, 0) == 0; }, 5s);
+            pump_until([&] { return focused().rfind(widgets::DIALOG, 0) == 0; });
             first_focus = focused();
             for (const std::string& key : c.keys) {
                 press(key);

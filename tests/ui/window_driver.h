@@ -21,6 +21,7 @@
 #include "install/carried_resources.h"
 #include "install/identity.h"
 #include "install/locations.h"
+#include "support/eventually.h"
 #include "support/extraction_gate.h"
 #include "support/pixels.h"
 #include "support/sandbox.h"
@@ -33,7 +34,8 @@ using namespace std::chrono_literals;
 
 // Handles the calling thread's events until *done* answers true or *timeout* has passed; returns
 // the last answer.
-inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
+inline bool pump_until(const std::function<bool()>& done,
+                       std::chrono::milliseconds timeout = WAIT_BOUND) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -46,8 +48,15 @@ inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseco
     return true;
 }
 
-inline void pump_for(std::chrono::milliseconds duration) {
-    pump_until([] { return false; }, duration);
+// Handles events until every task posted to this thread so far has run (the worker's progress,
+// its boxes and its end among them), then every event that they and the window system have
+// caused by now: what has been set in motion has happened, and anything seen afterwards is
+// what stays.
+inline void handle_pending(TclInterpreter& tcl) {
+    const auto ran = std::make_shared<bool>(false);
+    EventTarget::current().post([ran] { *ran = true; });
+    EXPECT_TRUE(pump_until([&] { return *ran; })) << "a posted task never ran";
+    tcl.call({"update"});
 }
 
 inline int number(TclInterpreter& tcl, std::initializer_list<std::string_view> query) {
@@ -184,6 +193,13 @@ class WindowTest : public ::testing::Test {
         return *installer_;
     }
     TclInterpreter& tcl() { return installer_->tcl(); }
+    // Whether the window's check for an existing installation, due a moment after it was created,
+    // is still to come (it has run, or runs now with its question open, once this is false).
+    bool check_at_start_due() {
+        return tcl().eval_script(
+                   "expr {\"::zv::check_existing_install\" in "
+                   "[lmap id [after info] {lindex [after info $id] 0}]}") == "1";
+    }
 
     std::string default_folder() const { return default_install_dir(); }
 

@@ -6,7 +6,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "install/identity.h"
@@ -78,7 +80,7 @@ class Observer : public TclInterpreter {
     // process, as `send` gives it. Throws with the application's error, when the application has
     // ended or taken another name, and when no answer has come within *timeout*.
     std::string ask(const std::string& app, const std::string& script,
-                    std::chrono::milliseconds timeout = 30s) {
+                    std::chrono::milliseconds timeout = WAIT_BOUND) {
         const std::string id = std::to_string(++last_question_);
         // Evaluated in *app*: the script, then its outcome sent back without waiting for this
         // side (0 ok, 1 error, 2 `return`).
@@ -168,13 +170,11 @@ std::vector<std::string> installer_apps(Observer& self) {
 // Finds the Tk application that answers for the installer window, other than *self*.
 std::string find_installer_app(Observer& self) {
     std::string found;
-    pump_until(
-        [&] {
-            const std::vector<std::string> apps = installer_apps(self);
-            found = apps.empty() ? "" : apps.front();
-            return !found.empty();
-        },
-        30s);
+    pump_until([&] {
+        const std::vector<std::string> apps = installer_apps(self);
+        found = apps.empty() ? "" : apps.front();
+        return !found.empty();
+    });
     return found;
 }
 
@@ -194,12 +194,12 @@ TEST(WindowProgram, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
 
     self.ask(app, ".wrapper.footer.install invoke");
-    EXPECT_TRUE(pump_until(
-        [&] { return self.ask(app, "set zv_status") == "Installing files... 5/12"; }, 30s));
+    EXPECT_TRUE(
+        pump_until([&] { return self.ask(app, "set zv_status") == "Installing files... 5/12"; }));
     self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
     self.call({"update"});  // the request leaves this process
 
-    EXPECT_EQ(installer.wait_for_exit(20s), 0);
+    EXPECT_EQ(installer.wait_for_exit(WAIT_BOUND), 0);
     EXPECT_EQ(read_file(errors), "");
     // The installation was abandoned where it stood.
     EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
@@ -222,9 +222,9 @@ TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
     ASSERT_EQ(self.ask(app, "wm state ."), "withdrawn");
 
     StartedProgram second(installer_program(), sandbox.path("second-errors.txt"));
-    EXPECT_EQ(second.wait_for_exit(20s), 0);
+    EXPECT_EQ(second.wait_for_exit(WAIT_BOUND), 0);
     EXPECT_EQ(read_file(sandbox.path("second-errors.txt")), "");
-    EXPECT_TRUE(pump_until([&] { return self.ask(app, "winfo ismapped .") == "1"; }, 5s));
+    EXPECT_TRUE(pump_until([&] { return self.ask(app, "winfo ismapped .") == "1"; }));
     EXPECT_EQ(self.ask(app, "wm state ."), "normal");
     EXPECT_EQ(installer_app_count(self), 1);
 
@@ -237,7 +237,39 @@ TEST(WindowProgram, ASecondStartBringsTheRunningWindowForwardAndOpensNoOther) {
 
     self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
     self.call({"update"});
-    EXPECT_EQ(first.wait_for_exit(20s), 0);
+    EXPECT_EQ(first.wait_for_exit(WAIT_BOUND), 0);
+}
+
+// Tk renames an application in two steps: the display's list of applications first, the
+// application's own window after. An application that lists the names in between (a second
+// start does, and so does this test while it looks for the window) takes the new name for one
+// left behind and strikes it out. Here the installer stands still for a second after each change
+// of that list, as on a busy machine: its window is still found under its name, and a second
+// start still reaches it.
+TEST(WindowProgram, TheWindowKeepsItsNameWhenTheNamesAreListedAsItTakesIt) {
+    Sandbox sandbox;
+    std::optional<StartedProgram> first;
+    {
+        // The sanitizers' runtime would refuse to start after the library loaded first.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const ScopedEnv asan_options(
+            "ASAN_OPTIONS",
+            (options != nullptr && *options != '\0' ? std::string(options) + ":" : std::string()) +
+                "verify_asan_link_order=0");
+        const ScopedEnv preload("LD_PRELOAD", std::string(ZV_SLOW_UNGRAB));
+        first.emplace(installer_program(), sandbox.path("first-errors.txt"));
+    }
+    Observer self;
+    const std::string app = find_installer_app(self);
+    ASSERT_FALSE(app.empty()) << "the installer window cannot be found";
+
+    StartedProgram second(installer_program(), sandbox.path("second-errors.txt"));
+    EXPECT_EQ(second.wait_for_exit(WAIT_BOUND), 0);
+    EXPECT_EQ(read_file(sandbox.path("second-errors.txt")), "");
+
+    self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
+    self.call({"update"});
+    EXPECT_EQ(first->wait_for_exit(WAIT_BOUND), 0);
 }
 
 // A box or folder chooser of the running window holds the application's input: a second start
@@ -260,19 +292,22 @@ TEST(WindowProgram, ASecondStartLeavesTheRunningWindowsOpenBoxOnTopWithTheKeyboa
     const std::string box_has_keyboard =
         "expr {[winfo exists " + box + "] && [winfo ismapped " + box +
         "] && [focus] ne {} && [winfo toplevel [focus]] eq {" + box + "}}";
-    ASSERT_TRUE(pump_until([&] { return self.ask(app, box_has_keyboard) == "1"; }, 30s));
+    ASSERT_TRUE(pump_until([&] { return self.ask(app, box_has_keyboard) == "1"; }));
 
     StartedProgram second(installer_program(), sandbox.path("second-errors.txt"));
-    EXPECT_EQ(second.wait_for_exit(20s), 0);
-    pump_for(500ms);
-    EXPECT_TRUE(pump_until([&] { return self.ask(app, box_has_keyboard) == "1"; }, 5s));
+    EXPECT_EQ(second.wait_for_exit(WAIT_BOUND), 0);
+    // The second start has handed its request to the window system before it ended, so the
+    // window takes this question after it; once everything that the request set in motion has
+    // been handled there, the box must still hold the keyboard.
+    self.ask(app, "update");
+    EXPECT_TRUE(pump_until([&] { return self.ask(app, box_has_keyboard) == "1"; }));
     EXPECT_EQ(self.ask(app, "lindex [wm stackorder .] end"), box);
 
     self.call({"send", "-async", app, box + ".ok invoke"});
     self.call({"update"});
     self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
     self.call({"update"});
-    EXPECT_EQ(first.wait_for_exit(20s), 0);
+    EXPECT_EQ(first.wait_for_exit(WAIT_BOUND), 0);
 }
 
 // The Tk application of another process that shows a message box, and the box's text.
@@ -282,17 +317,15 @@ std::pair<std::string, std::string> find_message_box(Observer& self) {
         "[winfo ismapped $o.__tk__messagebox]} { return [list [wm title $o.__tk__messagebox] "
         "[$o.__tk__messagebox.msg cget -text] $o.__tk__messagebox.ok] } }";
     std::pair<std::string, std::string> found;
-    pump_until(
-        [&] {
-            for (const auto& [name, box] : ask_other_apps(self, query)) {
-                if (!box.empty()) {
-                    found = {name, box};
-                    return true;
-                }
+    pump_until([&] {
+        for (const auto& [name, box] : ask_other_apps(self, query)) {
+            if (!box.empty()) {
+                found = {name, box};
+                return true;
             }
-            return false;
-        },
-        30s);
+        }
+        return false;
+    });
     return found;
 }
 
@@ -321,7 +354,7 @@ TEST(WindowProgram, ThePackagedInstallerAloneOpensItsWindowWithWhatItCarries) {
 
     self.call({"send", "-async", app, ".wrapper.footer.cancel invoke"});
     self.call({"update"});
-    EXPECT_EQ(installer.wait_for_exit(20s), 0);
+    EXPECT_EQ(installer.wait_for_exit(WAIT_BOUND), 0);
     EXPECT_EQ(read_file(errors), "");
     EXPECT_EQ(temp_entry_count(sandbox), 0u);
 }
@@ -343,9 +376,9 @@ TEST(WindowProgram, ThePackagedInstallersWindowInstallsThePayloadItCarries) {
     ASSERT_FALSE(app.empty()) << "the installer window did not appear";
     self.call({"send", "-async", app, ".wrapper.footer.install invoke"});
     self.call({"update"});
-    EXPECT_TRUE(
-        pump_until([&] { return self.ask(app, "set zv_status") == "Installation complete."; }, 60s))
-        << self.ask(app, "set zv_status");
+    EXPECT_TRUE(pump_until([&] {
+        return self.ask(app, "set zv_status") == "Installation complete.";
+    })) << self.ask(app, "set zv_status");
     EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
     EXPECT_TRUE(exists(target + "/apps/Zorvik Kelvane.exe"));
     EXPECT_EQ(read_file(target + "/Zorvik Uninstall.exe"),
@@ -372,7 +405,7 @@ TEST(WindowProgram, ADamagedPackagedInstallerSaysSoInABoxAndShowsNoWindow) {
     EXPECT_EQ(self.ask(app, "info exists zv_status"), "0");
     self.call({"send", "-async", app, self.call({"lindex", box, "2"}) + " invoke"});
     self.call({"update"});
-    EXPECT_EQ(installer.wait_for_exit(20s), 1);
+    EXPECT_EQ(installer.wait_for_exit(WAIT_BOUND), 1);
     EXPECT_FALSE(exists(default_install_dir()));
     EXPECT_EQ(temp_entry_count(sandbox), 0u);
 }

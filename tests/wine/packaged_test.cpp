@@ -90,7 +90,7 @@ TEST_F(PackagedExecutable, AloneItInstallsAndLeavesACompleteCopyThatOpensTheWind
         WineProcess window({uninstaller});
         EXPECT_EQ(main_window(), "TkTopLevel 760 500");
         close_main_window();
-        EXPECT_EQ(window.wait(30), 0) << window.out();
+        EXPECT_EQ(window.wait(), 0) << window.out();
     }
     wait_for_wine_processes();
     EXPECT_EQ(temp_contents(), temp_before);
@@ -151,7 +151,7 @@ TEST_F(PackagedExecutable, ADamagedDownloadIsRefusedAtOnceAndNothingIsTouched) {
         // Started by a double click, it says so in a box and opens no window.
         WineProcess window({program});
         EXPECT_EQ(answer_box("ok"), DAMAGED + "\tok\tok") << what;
-        EXPECT_EQ(window.wait(30), 1) << what;
+        EXPECT_EQ(window.wait(), 1) << what;
         EXPECT_EQ(temp_contents(), temp_before) << what;
     }
 }
@@ -171,7 +171,7 @@ TEST_F(PackagedExecutable, ItsWindowOpensWithoutWritingAFileAndLeavesTheTemporar
         EXPECT_EQ(written, std::vector<std::string>{});
         EXPECT_EQ(tree_of(path("Downloads")).size(), 1u);
         close_main_window();
-        EXPECT_EQ(window.wait(30), 0) << window.out();
+        EXPECT_EQ(window.wait(), 0) << window.out();
     }
     wait_for_wine_processes();
     EXPECT_EQ(temp_contents(), temp_before);
@@ -208,7 +208,7 @@ TEST_F(PackagedExecutable, TclCodeLyingAroundIsNeverRun) {
     WineProcess window({program});
     EXPECT_EQ(main_window(), "TkTopLevel 760 500");
     close_main_window();
-    EXPECT_EQ(window.wait(30), 0) << window.out();
+    EXPECT_EQ(window.wait(), 0) << window.out();
     EXPECT_FALSE(exists(ran)) << read_file(ran);
 }
 
@@ -253,7 +253,7 @@ TEST_F(PackagedExecutable, ADamagedScriptLibraryIsReportedInOneBoxAndTheDownload
 
         WineProcess window({program});
         EXPECT_EQ(answer_box("ok"), DAMAGED + "\tok\tok") << damage.what;
-        EXPECT_EQ(window.wait(30), 1) << damage.what;
+        EXPECT_EQ(window.wait(), 1) << damage.what;
         EXPECT_NE(window.out().find(DAMAGED), std::string::npos) << window.out();
 
         // Installing unattended needs no window, and so no script library.

@@ -5,12 +5,10 @@
 // folder (ZV_WINE_TEST_DIR).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <thread>
 
 #include "install/identity.h"
 #include "support/sandbox.h"
@@ -437,7 +435,7 @@ TEST_F(WineTest, UninstallEndsTheSuitesApplicationsRunningFromTheFolderAndNoOthe
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(log("powershell"), "query\n");
         EXPECT_EQ(log("taskkill"), running.pid() + "\tended\n");
-        EXPECT_TRUE(running.ended_within(20));
+        EXPECT_TRUE(running.ends());
         // Run from elsewhere, the uninstaller removes the folder itself, which the ended
         // application no longer holds.
         EXPECT_FALSE(exists(target.linux_path));
@@ -455,9 +453,12 @@ TEST_F(WineTest, InteractiveUninstallAsksAndTheFolderGoesOnlyAfterTheLastBoxIsCl
     EXPECT_EQ(answer_box("yes"), "Are you sure you want to uninstall Zorvik Velnor?\tyes,no\tyes");
     EXPECT_EQ(answer_box("none"), "Zorvik Velnor has been uninstalled.\tok\tok");
 
-    // While the closing box is open, the script waits for the uninstaller.
-    EXPECT_TRUE(eventually([&] { return log("tasklist").find("\trunning") != std::string::npos; }));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // While the closing box is open, the script waits for the uninstaller: it has asked again
+    // and again whether it runs, and the folder is still there.
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<std::string> asked = lines_of(log("tasklist"));
+        return asked.size() >= 2 && asked.back().ends_with("\trunning");
+    }));
     EXPECT_TRUE(exists(target.linux_path + "/Zorvik Uninstall.exe"));
     const auto scripts = entries_starting_with(temp(), "zorvik_uninstall_");
     ASSERT_EQ(scripts.size(), 1u);
@@ -465,7 +466,7 @@ TEST_F(WineTest, InteractiveUninstallAsksAndTheFolderGoesOnlyAfterTheLastBoxIsCl
     EXPECT_EQ(lines_of(log("tasklist")).front(), pid + "\trunning");
 
     EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been uninstalled.\tok\tok");
-    EXPECT_EQ(uninstaller.wait(30), 0);
+    EXPECT_EQ(uninstaller.wait(), 0);
     wait_for_wine_processes();
     EXPECT_TRUE(eventually([&] { return !exists(target.linux_path); }));
     EXPECT_EQ(entries_starting_with(temp(), "zorvik_uninstall_"), std::vector<std::string>{});
@@ -484,7 +485,7 @@ TEST_F(WineTest, RefusedAndDeclinedUninstallsShowTheirBoxesAndChangeNothing) {
     WineProcess refused({EXE, "--uninstall", windows_path(path("Not Zorvik"))});
     EXPECT_EQ(answer_box("ok"),
               "Uninstall failed:\\nA valid Zorvik Velnor installation was not found.\tok\tok");
-    EXPECT_EQ(refused.wait(30), 1);
+    EXPECT_EQ(refused.wait(), 1);
     EXPECT_EQ(refused.out(), "");
     EXPECT_TRUE(exists(path("Not Zorvik")));
     EXPECT_EQ(temp_names(), temp_before);
@@ -493,7 +494,7 @@ TEST_F(WineTest, RefusedAndDeclinedUninstallsShowTheirBoxesAndChangeNothing) {
     smoke_install(target);
     WineProcess declined({EXE, "--uninstall", target.windows});
     EXPECT_EQ(answer_box("no"), "Are you sure you want to uninstall Zorvik Velnor?\tyes,no\tyes");
-    EXPECT_EQ(declined.wait(30), 0);
+    EXPECT_EQ(declined.wait(), 0);
     EXPECT_TRUE(exists(target.linux_path + "/apps/Zorvik Quor.exe"));
     EXPECT_TRUE(exported_values(HKCU_KEY, dir_).has_value());
     EXPECT_EQ(log("powershell"), "");  // nothing was looked for

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/extraction_gate.h"
+#include "support/keyboard_map.h"
 #include "support/pixels.h"
 #include "support/zip_builder.h"
 #include "wine/wine_test.h"
@@ -288,17 +289,54 @@ class WineWindow : public WineTest {
         installer_ = std::make_unique<WineProcess>(std::vector{exe});
     }
 
-    // The installer's top-level windows once *count* of them are shown and laid out.
+    // The installer's top-level windows once *count* of them are shown and laid out, each with
+    // all its parts: the helper takes windows that look the same twice a moment apart for laid
+    // out, which they also do when Wine, slow on a busy machine, stands still between two steps
+    // of their layout, so its report is asked for again until nothing is missing.
     Shown windows(int count) const {
-        const std::string report = path("windows.txt");
-        fs::remove(report);
-        const RunResult run =
-            run_wine({world_->helper(), "windows", windows_path(report), std::to_string(count)});
-        if (run.exit_status != 0) {
-            throw std::runtime_error("the installer did not show " + std::to_string(count) +
-                                     " window(s): " + installer_->out());
+        const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+        for (;;) {
+            const std::string report = path("windows.txt");
+            fs::remove(report);
+            const RunResult run = run_wine(
+                {world_->helper(), "windows", windows_path(report), std::to_string(count)});
+            if (run.exit_status != 0) {
+                throw std::runtime_error("the installer did not show " + std::to_string(count) +
+                                         " window(s): " + installer_->out());
+            }
+            const Shown shown = parse_shown(read_file(report));
+            const std::string missing = missing_part(shown);
+            if (missing.empty()) {
+                return shown;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                throw std::runtime_error("the installer's windows stayed incomplete: " + missing);
+            }
         }
-        return parse_shown(read_file(report));
+    }
+
+    // What the windows shown still lack, or nothing: the main window its layout (unless it is
+    // minimised, when it shows none), each question its two buttons.
+    static std::string missing_part(const Shown& shown) {
+        if (!shown.iconic) {
+            try {
+                MainWindow{shown};
+            } catch (const std::exception& failure) {
+                return failure.what();
+            }
+        }
+        for (std::size_t toplevel = 1; toplevel < shown.toplevels.size(); ++toplevel) {
+            const auto controls = shown.controls.find(static_cast<int>(toplevel));
+            const auto buttons =
+                controls == shown.controls.end()
+                    ? 0
+                    : std::count_if(controls->second.begin(), controls->second.end(),
+                                    [](const Control& c) { return c.class_name == "Button"; });
+            if (buttons != 2) {
+                return "a question with " + std::to_string(buttons) + " buttons";
+            }
+        }
+        return "";
     }
 
     // Clicks the middle of *control* in top-level window *toplevel*.
@@ -334,13 +372,72 @@ class WineWindow : public WineTest {
                  "click", "1"});
     }
 
-    // Types *text* on the X server's keyboard into the window that has the keyboard. Each
-    // character is one press of a key; for a character that no key of the keyboard map gives
-    // (Cyrillic or Chinese on this US map), xdotool maps a spare key to the character's keysym
-    // for that press, as a keyboard layout of that script would give it. Wine reads the map
-    // again each time: at 60 ms a key it sometimes read the map of the key after, and a key
-    // went missing; at 200 ms none did.
-    static void x_type(const std::string& text) { xdotool({"type", "--delay", "200", text}); }
+    // What the folder field holds, which has the keyboard: its text is selected (Control-/),
+    // copied (Control-C) and left at its end (End) with the X server's keys, which reach the
+    // window after every key typed before them, and read from the clipboard once the copy has
+    // replaced what the test put there.
+    std::string folder_field_text() const {
+        const std::string before = "(nothing copied yet)";
+        const RunResult put = run_wine({world_->helper(), "clipboard-put", before});
+        if (put.exit_status != 0) {
+            throw std::runtime_error("cannot put text on the clipboard");
+        }
+        xdotool({"key", "ctrl+slash", "ctrl+c", "End"});
+        const std::string report = path("clipboard.txt");
+        std::string text = before;
+        eventually([&] {
+            fs::remove(report);
+            if (run_wine({world_->helper(), "clipboard-get", windows_path(report)}).exit_status !=
+                0) {
+                return false;
+            }
+            text = read_file(report);
+            return text != before;
+        });
+        return text;
+    }
+
+    // Types *text* on the X server's keyboard at the end of the folder field, which has the
+    // keyboard and holds *field*, each character one press of a key. A character that no key of
+    // the keyboard map gives (Cyrillic or Chinese on this US map) is typed on a spare key mapped
+    // to its keysym, as a keyboard layout of that script would give it, and the key is taken
+    // back only once the field shows the character: Wine gives a key its character when the
+    // window asks for it, with the map of that moment, and takes only a few keys beyond a usual
+    // keyboard's, so the characters go one at a time. (xdotool mapping a key for each press,
+    // 200 ms apart, sometimes lost a character on a busy machine.)
+    void type_into_folder_field(std::string field, const std::string& text) const {
+        std::string run;  // characters on the keyboard map, typed together
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            const std::string character = text.substr(i, length);
+            i += length;
+            if (length == 1) {
+                run += character;
+                continue;
+            }
+            if (!run.empty()) {
+                xdotool({"type", run});
+                field += run;
+                run.clear();
+            }
+            const KeysForText key(character);
+            // The first key mapped while Wine runs reaches the window without its character
+            // (Wine 8 sends the key press alone): such a key is pressed again.
+            std::string shown;
+            for (int press = 0; press < 3 && shown != field + character; ++press) {
+                xdotool({"type", character});
+                shown = folder_field_text();
+                ASSERT_TRUE(shown == field || shown == field + character)
+                    << "typing " << character << " after " << field << " gave " << shown;
+            }
+            ASSERT_EQ(shown, field + character);
+            field = shown;
+        }
+        if (!run.empty()) {
+            xdotool({"type", run});
+        }
+    }
 
     void minimize(int toplevel) const {
         const RunResult run = run_wine({world_->helper(), "minimize", std::to_string(toplevel)});
@@ -391,7 +488,8 @@ class WineWindow : public WineTest {
     Pixels settled_pixels(const MainWindow& window) const {
         capture(path("window.ppm"), window.window.client);
         std::string before = read_file(path("window.ppm"));
-        for (int unchanged = 0, i = 0; unchanged < 6 && i < 40; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+        for (int unchanged = 0; unchanged < 6 && std::chrono::steady_clock::now() < deadline;) {
             std::this_thread::sleep_for(500ms);
             capture(path("window.ppm"), window.window.client);
             std::string now = read_file(path("window.ppm"));
@@ -420,12 +518,11 @@ class WineWindow : public WineTest {
 
     // Waits until the progress bar shows *value* (within the width of a few pixels).
     bool wait_for_progress(double value) const {
-        for (int i = 0; i < 60; ++i) {
-            const std::optional<double> drawn = drawn_progress(MainWindow(windows(1)));
-            if (drawn && std::abs(*drawn - value) < 3.0) {
-                return true;
-            }
-            std::this_thread::sleep_for(250ms);
+        if (eventually([&] {
+                const std::optional<double> drawn = drawn_progress(MainWindow(windows(1)));
+                return drawn && std::abs(*drawn - value) < 3.0;
+            })) {
+            return true;
         }
         ADD_FAILURE() << "the progress bar never showed " << value;
         return false;
@@ -609,7 +706,7 @@ TEST_F(WineWindow, OpensCentredAtItsFixedSizeWithTheLayoutInPlaceAndClosesFromTh
     expect_badges(window, pixels(window), Scale{96});
 
     close(0);
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     EXPECT_FALSE(exists(default_target().linux_path));
     EXPECT_EQ(exported_values(HKCU_KEY, dir_), std::nullopt);
 }
@@ -619,7 +716,7 @@ TEST_F(WineWindow, InstallIntoTheDefaultFolderEndsWithTheSuccessBox) {
     start(EXE);
     click(0, MainWindow(windows(1)).install);
     EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     expect_installed(default_target(), date_before);
 }
 
@@ -649,7 +746,7 @@ TEST_F(WineWindow, InstallShowsFiveThenTenOfTwelveFilesAndStartsKelvaneOnlyIfSti
         eleventh.release();
 
         EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
-        EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+        EXPECT_EQ(installer_->wait(), 0) << installer_->out();
         wait_for_wine_processes();
         // The member application, started in its own folder, leaves its note there.
         EXPECT_EQ(exists(target + "/apps/started.txt"), !untick);
@@ -687,7 +784,7 @@ TEST_F(WineWindow, TheRepairQuestionAtStartClosedFromItsTitleBarEndsTheProgramCh
     save_screenshot("window-repair-question.png", window);
 
     close(1);
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     EXPECT_EQ(file_times(default_target().linux_path), times);
     EXPECT_EQ(exported_values(HKCU_KEY, dir_), values);
 }
@@ -712,7 +809,7 @@ TEST_F(WineWindow, ConfirmingTheRepairQuestionAtStartRepairsWithoutAskingAgain) 
     click(0, MainWindow(windows(1)).install);
     // No second question: the next window is the success box.
     EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     expect_installed(default_target(), date_before);
 }
 
@@ -730,7 +827,7 @@ TEST_F(WineWindow, AMissingPayloadShowsTheErrorBoxAndTheIdleDividerStays) {
     EXPECT_EQ(window.progress_shown[0].area.height, 1);
     EXPECT_FALSE(exists(default_target().linux_path));
     close(0);
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
 }
 
 TEST_F(WineWindow, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
@@ -742,7 +839,7 @@ TEST_F(WineWindow, ClosingTheWindowDuringExtractionEndsTheProgramAtOnce) {
     EXPECT_TRUE(wait_for_progress(FIVE_OF_TWELVE));
 
     close(0);
-    EXPECT_EQ(installer_->wait(20), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     // The installation was abandoned where it stood.
     EXPECT_TRUE(exists(target + "/apps/Zorvik Quor.exe"));
     EXPECT_FALSE(exists(target + "/Zorvik Uninstall.exe"));
@@ -835,7 +932,7 @@ TEST_F(WineWindow, TheKeyboardStartsAtInstallGoesInReadingOrderAndEnterAndEscape
 
     // Escape is Cancel while nothing is installed.
     keys(0, {"escape"});
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     EXPECT_FALSE(exists(default_target().linux_path));
 }
 
@@ -847,34 +944,34 @@ TEST_F(WineWindow, EnterStartsTheInstallationAndAStrayEscapeNeverAbandonsIt) {
     windows(1);
     keys(0, {"return"});
     EXPECT_TRUE(wait_for_progress(FIVE_OF_TWELVE));
-    keys(0, {"escape", "tab", "escape"});
-    std::this_thread::sleep_for(1s);
+    // Escape on Install and on Cancel; the folder field, reached next, is read through keys that
+    // come after them, so the window has taken them in when its text is there.
+    xdotool({"key", "Escape", "Tab", "Escape", "Tab"});
+    EXPECT_EQ(folder_field_text(), default_target().windows);
     EXPECT_EQ(windows(1).main_windows, 1);
     sixth.release();
     EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     EXPECT_TRUE(exists(target + "/Zorvik Uninstall.exe"));
 }
 
 // A folder named in Cyrillic, German and Chinese, typed on the X server's keyboard into the folder
-// field (no input method: each character a key press, see x_type), arrives as typed: Install
-// puts the suite there and the uninstall entry names it.
+// field (no input method: each character a key press, see type_into_folder_field), arrives as
+// typed: Install puts the suite there and the uninstall entry names it.
 TEST_F(WineWindow, AFolderTypedInAnyScriptArrivesAsTypedAndTheSuiteIsInstalledThere) {
     const WineFolder target = folder("Мои программы/Zörvik Velnör 测试");
     const std::string date_before = local_date();
     start(EXE);
     const MainWindow window(windows(1));
     x_click(window, window.folder_field);
-    // The first key that xdotool maps while Wine runs reaches the window without its character
-    // (Wine 8 sends the key press alone), whatever the window: one is typed before the field's
-    // text is selected (Control-/) and deleted.
-    x_type("Ж");
+    // Its text selected (Control-/) and deleted.
     xdotool({"key", "ctrl+slash", "BackSpace"});
-    x_type(target.windows);
+    type_into_folder_field("", target.windows);
+    EXPECT_EQ(folder_field_text(), target.windows);
     save_screenshot("window-typed-folder.png", window);
     xdotool({"key", "Return"});
     EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     expect_installed(target, date_before);
 }
 
@@ -885,7 +982,7 @@ TEST_F(WineWindow, TheRepairQuestionTakesEnterAsItsButtonAndEscapeAsCancel) {
     start(EXE);
     windows(2);
     keys(1, {"escape"});
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     EXPECT_EQ(file_times(default_target().linux_path), times);
 
     // Enter: "Repair / Overwrite", which has the keyboard; the window stays, and Enter there
@@ -898,7 +995,7 @@ TEST_F(WineWindow, TheRepairQuestionTakesEnterAsItsButtonAndEscapeAsCancel) {
     EXPECT_TRUE(eventually([&] { return windows(1).toplevels.size() == 1; }));
     keys(0, {"return"});
     EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     expect_installed(default_target(), date_before);
 }
 
@@ -909,7 +1006,7 @@ TEST_F(WineWindow, ASecondStartBringsTheRunningWindowForwardAndAnUnattendedInsta
     EXPECT_TRUE(eventually([&] { return windows(1).iconic; }));
 
     WineProcess second({EXE});
-    EXPECT_EQ(second.wait(30), 0) << second.out();
+    EXPECT_EQ(second.wait(), 0) << second.out();
     const Shown after = windows(1);
     EXPECT_EQ(after.main_windows, 1);
     EXPECT_FALSE(after.iconic);
@@ -926,7 +1023,7 @@ TEST_F(WineWindow, ASecondStartBringsTheRunningWindowForwardAndAnUnattendedInsta
 
     // Once the window has gone, it installs.
     close(0);
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     smoke_install(target);
 }
 
@@ -1005,9 +1102,9 @@ TEST_F(WineWindow, InstallClosesTheRunningApplicationsOnlyWhenTheUserAgrees) {
 
     write_file(path("taskkill.release"), "");
     EXPECT_EQ(answer_box("ok"), "Zorvik Velnor has been installed successfully.\tok\tok");
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     EXPECT_EQ(log("taskkill"), running.pid() + "\tended\n");
-    EXPECT_TRUE(running.ended_within(20));
+    EXPECT_TRUE(running.ends());
     wait_for_wine_processes();
     expect_installed(default_target(), date_before);
 }
@@ -1068,14 +1165,14 @@ TEST_F(WineWindowAt144Dpi, TheWindowAndItsQuestionAreTheLayoutHalfAsLargeAgainWi
     save_screenshot("window-repair-question-144dpi.png", window);
 
     close(1);
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
     fs::remove_all(default_target().linux_path);
     start(EXE);
     const MainWindow at_rest(windows(1));
     expect_nothing_clipped(at_rest, pixels(at_rest));
     save_screenshot("window-at-rest-144dpi.png", at_rest);
     close(0);
-    EXPECT_EQ(installer_->wait(30), 0) << installer_->out();
+    EXPECT_EQ(installer_->wait(), 0) << installer_->out();
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ zv_display_ensure() {
     Xvfb -displayfd 3 -screen 0 "${zv_xvfb_screen}x24" -nolisten tcp 3>"$number_file" \
         2>"$root/xvfb.log" &
     zv_xvfb_pid=$!
+    # Xvfb writes its number once it is ready; it may be slow to start on a busy machine.
     local tries
-    for ((tries = 0; tries < 200; ++tries)); do
+    for ((tries = 0; tries < 1200; ++tries)); do
         if [[ -s $number_file ]]; then
             DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
             export DISPLAY

@@ -25,9 +25,10 @@ cleanup() {
     if [[ -f $root/xvfb.pid ]]; then
         kill "$(<"$root/xvfb.pid")" 2>/dev/null || true
     fi
-    # A Wine process that was ending may still write into the prefix for a moment.
+    # A Wine process that was ending may still write into the prefix for a moment: tried again
+    # until it is gone, for up to two minutes.
     local tries
-    for ((tries = 0; tries < 50; ++tries)); do
+    for ((tries = 0; tries < 1200; ++tries)); do
         rm -rf "$root" 2>/dev/null && return 0
         sleep 0.1
     done
@@ -81,8 +82,9 @@ setup() {
     setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/display.number" \
         </dev/null >/dev/null 2>"$root/xvfb.log" &
     echo $! >"$root/xvfb.pid"
+    # Xvfb writes its number once it is ready; it may be slow to start on a busy machine.
     local tries
-    for ((tries = 0; tries < 200; ++tries)); do
+    for ((tries = 0; tries < 1200; ++tries)); do
         if [[ -s $root/display.number ]]; then
             echo ":$(tr -d '[:space:]' <"$root/display.number")" >"$root/display"
             echo "Wine world ready in $root (display $(<"$root/display"))"

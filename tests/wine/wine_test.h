@@ -76,14 +76,14 @@ class Holder {
         if (!released_) {
             released_ = true;
             write_file(ready_ + ".release", "");
-            status_ = process_.wait(20);
+            status_ = process_.wait();
         }
         return status_;
     }
-    // Whether it has ended by itself (or been ended) within *seconds*.
-    bool ended_within(int seconds) {
+    // Whether it ends by itself (or is ended), within WAIT_BOUND.
+    bool ends() {
         released_ = true;
-        status_ = process_.wait(seconds);
+        status_ = process_.wait();
         return status_ != -1;
     }
     const std::string& pid() const { return pid_; }

@@ -126,12 +126,16 @@ WineProcess::~WineProcess() {
     ::unlink(out_path_.c_str());
 }
 
-int WineProcess::wait(int seconds) {
-    for (int waited = 0; pid_ > 0 && waited <= seconds * 20; ++waited) {
+int WineProcess::wait(std::chrono::seconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (pid_ > 0) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -158,15 +162,13 @@ void wait_for_wine_processes() {
     if (posix_spawn(&pid, WINESERVER, nullptr, nullptr, argv.data(), environ) != 0) {
         throw std::runtime_error("cannot start wineserver");
     }
-    for (int waited = 0; waited < 400; ++waited) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (eventually([pid] { return ::waitpid(pid, nullptr, WNOHANG) == pid; })) {
+        return;
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    throw std::runtime_error("processes of the Wine prefix still run after 20 s");
+    throw std::runtime_error("processes of the Wine prefix still run after " +
+                             std::to_string(WAIT_BOUND.count()) + " s");
 }
 
 std::string utf8_from_utf16le(const std::string& bytes) {

@@ -5,11 +5,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/eventually.h"
 #include "support/sandbox.h"
 #include "system/registry.h"
 
@@ -55,9 +57,9 @@ class WineProcess {
     WineProcess(const WineProcess&) = delete;
     WineProcess& operator=(const WineProcess&) = delete;
 
-    // Waits up to *seconds* for the end and returns the exit status; -1 when it did not end
+    // Waits for the end, for up to *bound*, and returns the exit status; -1 when it did not end
     // (then it is killed).
-    int wait(int seconds);
+    int wait(std::chrono::seconds bound = WAIT_BOUND);
     std::string out() const;
 
   private:
@@ -65,8 +67,8 @@ class WineProcess {
     std::string out_path_;
 };
 
-// Waits up to 20 s for every process of the prefix to end (the deferred removal's script
-// among them), then for the server to go.
+// Waits for every process of the prefix to end (the deferred removal's script among them), then
+// for the server to go, for up to WAIT_BOUND.
 void wait_for_wine_processes();
 
 // The values of a registry key as `reg export` writes them; nothing when the key is missing.

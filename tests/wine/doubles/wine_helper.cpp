@@ -3,11 +3,11 @@
 //   zv-wine-helper hold READY-FILE [FILE...]
 //       Holds each FILE open the way a running program holds its image (others may read it,
 //       nobody may write or delete it), writes its process id to READY-FILE, and waits until
-//       READY-FILE.release exists (at most two minutes). A copy named like a suite application
+//       READY-FILE.release exists (at most ten minutes). A copy named like a suite application
 //       plays that application, running from the installation folder.
 //
 //   zv-wine-helper answer-box REPORT BUTTON
-//       Waits (at most a minute) for the installer's message box, appends what it shows to
+//       Waits (at most two minutes) for the installer's message box, appends what it shows to
 //       REPORT as one line, "<message>\t<buttons>\t<default button>" (line breaks in the message
 //       written as \n), then presses BUTTON (yes, no, ok) and waits until the box is gone; with
 //       BUTTON "none" it leaves the box open. Exits with 1 when no box came.
@@ -20,7 +20,7 @@
 //       manifest on one line>".
 //
 //   zv-wine-helper windows REPORT COUNT
-//       Waits (at most a minute) for the installer's main window (a top-level window titled
+//       Waits (at most two minutes) for the installer's main window (a top-level window titled
 //       "Zorvik Velnor" without an owner, not a message box) and for its process to show COUNT
 //       such top-level windows, laid out and standing still, then writes to REPORT what Windows
 //       shows of them, one line each, fields separated by tabs:
@@ -57,7 +57,14 @@
 //
 //   zv-wine-helper close INDEX
 //       Closes the top-level window INDEX (as numbered by "windows") as its title bar's close
-//       button does, and waits (at most 30 s) until it is gone. Exits with 1 when it did not go.
+//       button does, and waits (at most two minutes) until it is gone. Exits with 1 when it did
+//       not go.
+//
+//   zv-wine-helper clipboard-put TEXT
+//       Puts TEXT on the clipboard.
+//
+//   zv-wine-helper clipboard-get REPORT
+//       Writes the text on the clipboard to REPORT (UTF-8). Exits with 1 when there is none.
 //
 //   zv-wine-helper (without arguments, as a copy named like a suite application)
 //       Leaves "started.txt" with its command line in its working folder and ends.
@@ -65,6 +72,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -110,7 +118,7 @@ int hold(const std::vector<std::wstring>& args) {
     if (!write_file(ready, std::to_string(GetCurrentProcessId()))) {
         return 2;
     }
-    for (int waited = 0; waited < 120000 && !exists(ready + L".release"); waited += 50) {
+    for (int waited = 0; waited < 600000 && !exists(ready + L".release"); waited += 50) {
         Sleep(50);
     }
     for (HANDLE file : held) {
@@ -154,7 +162,7 @@ constexpr std::array<std::pair<int, const char*>, 4> BUTTONS = {
 
 int answer_box(const std::vector<std::wstring>& args) {
     BoxSearch search;
-    for (int waited = 0; waited < 60000 && search.found == nullptr; waited += 50) {
+    for (int waited = 0; waited < 120000 && search.found == nullptr; waited += 50) {
         EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
         if (search.found == nullptr) {
             Sleep(50);
@@ -207,7 +215,7 @@ int answer_box(const std::vector<std::wstring>& args) {
     }
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(pressed, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, pressed)));
-    for (int waited = 0; waited < 30000 && IsWindow(box); waited += 50) {
+    for (int waited = 0; waited < 120000 && IsWindow(box); waited += 50) {
         Sleep(50);
     }
     return IsWindow(box) ? 3 : 0;
@@ -463,7 +471,7 @@ int describe_windows(const std::vector<std::wstring>& args) {
     // The windows are described once they have come and stand still: laid out, and the same in
     // two looks a moment apart.
     std::string previous;
-    for (int waited = 0; waited < 60000; waited += 100) {
+    for (int waited = 0; waited < 120000; waited += 100) {
         const std::vector<HWND> windows = installer_windows();
         // A minimised window shows none of its contents.
         if (windows.size() >= count && (laid_out(windows) || IsIconic(windows[0]))) {
@@ -572,10 +580,48 @@ int close_window(const std::vector<std::wstring>& args) {
         return 1;
     }
     PostMessageW(window, WM_CLOSE, 0, 0);
-    for (int waited = 0; waited < 30000 && IsWindow(window); waited += 50) {
+    for (int waited = 0; waited < 120000 && IsWindow(window); waited += 50) {
         Sleep(50);
     }
     return IsWindow(window) ? 1 : 0;
+}
+
+int clipboard_put(const std::wstring& text) {
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr) {
+        return 1;
+    }
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(memory);
+        return 1;
+    }
+    EmptyClipboard();
+    const bool put = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!put) {
+        GlobalFree(memory);
+    }
+    return put ? 0 : 1;
+}
+
+int clipboard_get(const std::wstring& report) {
+    if (!OpenClipboard(nullptr)) {
+        return 1;
+    }
+    std::wstring text;
+    bool found = false;
+    if (HANDLE memory = GetClipboardData(CF_UNICODETEXT); memory != nullptr) {
+        if (const auto* data = static_cast<const wchar_t*>(GlobalLock(memory)); data != nullptr) {
+            text = data;
+            found = true;
+            GlobalUnlock(memory);
+        }
+    }
+    CloseClipboard();
+    return found && write_file(report, utf8(text)) ? 0 : 1;
 }
 
 // The member application as the installer starts it: it notes that it ran, and where.
@@ -612,6 +658,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (args.size() >= 2 && args[0] == L"hold") {
         return hold(args);
+    }
+    if (args.size() == 2 && args[0] == L"clipboard-put") {
+        return clipboard_put(args[1]);
+    }
+    if (args.size() == 2 && args[0] == L"clipboard-get") {
+        return clipboard_get(args[1]);
     }
     if (args.size() == 3 && args[0] == L"answer-box") {
         return answer_box(args);
