@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
+
 namespace zv {
 namespace {
 
@@ -47,21 +49,19 @@ TEST(Jobs, TheFailureOfTheLowestNumberWinsWhicheverEndsFirst) {
 }
 
 // Once a failure is known, no job of a higher number starts: with job 0 failing at once while
-// job 1 holds the other thread, the jobs after both never start, though there are many.
+// job 1 holds the other thread until the run knows of that failure, the jobs after both never
+// start, though there are many. (The run knows of it a moment after job 0's body has thrown: a
+// flag set just before the throw let job 1 end before then on a busy machine, and its thread
+// went on to the next jobs.)
 TEST(Jobs, NoJobAfterAKnownFailureStarts) {
     std::atomic<int> started{0};
-    std::atomic<bool> failed{false};
     EXPECT_THROW(run_jobs(1000, 2,
                           [&](const Job& job) {
                               ++started;
                               if (job.index == 0) {
-                                  failed = true;
                                   throw std::runtime_error("first");
                               }
-                              while (!failed) {
-                                  std::this_thread::yield();
-                              }
-                              EXPECT_TRUE(job.stopped());
+                              EXPECT_TRUE(test::eventually([&] { return job.stopped(); }));
                           }),
                  std::runtime_error);
     EXPECT_LE(started.load(), 3);
