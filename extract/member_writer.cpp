@@ -105,6 +105,13 @@ void place_member(zip_t* archive, std::size_t index, const PlannedMember& planne
         if (!is_access_denied(failure.code())) {
             throw;
         }
+        // Windows denies access to a folder opened for writing as to a file in use: nothing that
+        // runs holds it, so it is named as what stands in the way.
+        if (is_directory(destination)) {
+            rethrow_as("Cannot write " + destination +
+                       ": a folder of that name stands in its place.\n\nMove or remove that "
+                       "folder, then run the installer again.");
+        }
         if (!destination_matches_zip_member(destination, planned.member) &&
             !(rules.keep_when_locked && rules.keep_when_locked(destination))) {
             if (!rules.locked_file_message) {

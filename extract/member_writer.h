@@ -31,7 +31,8 @@ struct Unpacker {
 // written, its data decoded and checked against the size and CRC-32 of the archive's directory
 // (a failure of the archive throws ZipFailure). A file that cannot be written because access is
 // denied is left alone when it already matches or the rules keep it, and otherwise fails with the
-// rules' locked-file message (without one, with the system's failure).
+// rules' locked-file message (without one, with the system's failure); where a folder stands at
+// its name, the failure names the folder instead.
 void place_member(::zip* archive, std::size_t index, const PlannedMember& planned,
                   const ExtractionRules& rules, Unpacker& unpacker);
 
