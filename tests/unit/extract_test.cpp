@@ -279,32 +279,6 @@ TEST(ExtractPayload, DamagedMemberDataStopsWithTheReadersOwnWords) {
     }
 }
 
-TEST(ExtractPayload, LockedFilesFollowTheAccessRules) {
-    // A folder where a file should be refuses writing to everyone, root included.
-    Sandbox sandbox;
-    const std::string target = sandbox.path("target");
-    write_zip(sandbox.path("payload.zip"),
-              {{"assets/fonts/Inter.TTF", "font"}, {"apps/Zorvik Quor.exe", "program"}});
-    fs::create_directories(target + "/assets/fonts/Inter.TTF");
-    fs::create_directories(target + "/apps/Zorvik Quor.exe");
-    try {
-        extract_payload({sandbox.path("payload.zip")}, target);
-        ADD_FAILURE() << "the blocked program was accepted";
-    } catch (const InstallerError& failure) {
-        const std::string destination = target + "/apps/Zorvik Quor.exe";
-        EXPECT_EQ(std::string(failure.what()),
-                  "Cannot overwrite a locked installation file:\n" + destination +
-                      "\n\nClose Zorvik apps and any window using this file, then run the "
-                      "installer again.");
-        try {
-            std::rethrow_if_nested(failure);
-            ADD_FAILURE() << "the access failure should be kept as the cause";
-        } catch (const std::system_error& cause) {
-            EXPECT_TRUE(is_access_denied(cause.code()));
-        }
-    }
-}
-
 // A program started from the installation folder, running until it is ended (at the latest when
 // this goes), as a user's running application holds its file.
 class RunningProgram {
@@ -331,6 +305,46 @@ class RunningProgram {
   private:
     pid_t pid_ = 0;
 };
+
+TEST(ExtractPayload, LockedFilesFollowTheAccessRules) {
+    // A running program's file refuses writing to everyone, root included: a font is kept as it
+    // is, a program fails with the locked-file message; a folder at a file's name is named so.
+    Sandbox sandbox;
+    const std::string target = sandbox.path("target");
+    write_zip(sandbox.path("payload.zip"), {{"assets/fonts/Inter.TTF", "font"},
+                                            {"apps/Zorvik Quor.exe", "program"},
+                                            {"docs/readme.txt", "text"}});
+    const std::string font = test::copy_program("/bin/sleep", target + "/assets/fonts/Inter.TTF");
+    const std::string program = test::copy_program("/bin/sleep", target + "/apps/Zorvik Quor.exe");
+    const RunningProgram running_font(font);
+    RunningProgram running_program(program);
+    const auto failure_of = [&] {
+        try {
+            extract_payload({sandbox.path("payload.zip")}, target);
+        } catch (const InstallerError& failure) {
+            try {
+                std::rethrow_if_nested(failure);
+                ADD_FAILURE() << "the access failure should be kept as the cause";
+            } catch (const std::system_error& cause) {
+                EXPECT_TRUE(is_access_denied(cause.code()));
+            }
+            return std::string(failure.what());
+        }
+        return std::string("installed");
+    };
+    EXPECT_EQ(failure_of(), "Cannot overwrite a locked installation file:\n" + program +
+                                "\n\nClose Zorvik apps and any window using this file, then run "
+                                "the installer again.");
+    running_program.end();
+    fs::create_directories(target + "/docs/readme.txt");
+    EXPECT_EQ(failure_of(), "Cannot write " + target +
+                                "/docs/readme.txt: a folder of that name stands in its place.\n\n"
+                                "Move or remove that folder, then run the installer again.");
+    fs::remove(target + "/docs/readme.txt");
+    EXPECT_EQ(failure_of(), "installed");
+    EXPECT_EQ(read_file(target + "/apps/Zorvik Quor.exe"), "program");
+    EXPECT_NE(read_file(font), "font");
+}
 
 TEST(ExtractPayload, ARunningProgramThatDiffersStopsTheInstallation) {
     Sandbox sandbox;
@@ -379,7 +393,7 @@ TEST(ExtractPayload, TheFirstBlockedFileInArchiveOrderIsReported) {
                             [&](int done, int total) { seen.emplace_back(done, total); });
             ADD_FAILURE() << "blocked files were accepted";
         } catch (const InstallerError& failure) {
-            EXPECT_NE(std::string(failure.what()).find(target + "/f7.exe\n"), std::string::npos)
+            EXPECT_NE(std::string(failure.what()).find(target + "/f7.exe:"), std::string::npos)
                 << failure.what();
         }
         EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, 41}}));
@@ -443,7 +457,9 @@ std::size_t thread_count() {
 }
 
 // With N threads, N-1 are held inside members whose destinations are named pipes while the last
-// one meets a blocked file: nothing after it starts, and only the held members finish.
+// one meets a blocked file: nothing after it starts, and only the held members finish. The small
+// members after it fill several runs (a run takes at most 64 of them), so a thread that took
+// another run after the failure would be seen.
 TEST(ExtractPlanned, OnceAFailureIsKnownNoFurtherMemberStarts) {
     for (const unsigned workers : {2u, 3u, 4u}) {
         SCOPED_TRACE(workers);
@@ -455,7 +471,7 @@ TEST(ExtractPlanned, OnceAFailureIsKnownNoFurtherMemberStarts) {
             entries.push_back({"held" + std::to_string(i) + ".bin", held_data});
         }
         entries.push_back({"blocked.exe", "x"});
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 4 * 64; ++i) {
             entries.push_back({"later/file" + std::to_string(i) + ".txt", "later"});
         }
         test::write_zip(sandbox.path("payload.zip"), entries);
@@ -493,7 +509,7 @@ TEST(ExtractPlanned, OnceAFailureIsKnownNoFurtherMemberStarts) {
             EXPECT_EQ(received.size(), held_data.size());
         }
         extraction.join();
-        EXPECT_NE(failure.find(target + "/blocked.exe\n"), std::string::npos) << failure;
+        EXPECT_NE(failure.find(target + "/blocked.exe:"), std::string::npos) << failure;
         EXPECT_FALSE(exists(target + "/later")) << "a member after the failure was started";
     }
 }
